@@ -1,0 +1,37 @@
+#include "textio/line_clean.hpp"
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+namespace textio {
+
+std::string_view clean_line(std::string_view raw, int tab_width, std::string& scratch) {
+  const bool has_cr = std::memchr(raw.data(), '\r', raw.size()) != nullptr;
+  const bool expand = tab_width > 0 && std::memchr(raw.data(), '\t', raw.size()) != nullptr;
+  if (!has_cr && !expand) return raw;
+  scratch.clear();
+  for (char c : raw) {
+    if (c == '\r') continue;
+    if (c == '\t' && expand) {
+      const std::size_t stop = (scratch.size() / tab_width + 1) * tab_width;
+      scratch.append(stop - scratch.size(), ' ');
+      continue;
+    }
+    scratch.push_back(c);
+  }
+  return scratch;
+}
+
+int tab_width_from_environment() {
+  const char* text = std::getenv("TABSIZE");
+  if (text == nullptr || *text == '\0') return default_tab_width;
+  int width = 0;
+  const char* end = text + std::strlen(text);
+  auto [ptr, ec] = std::from_chars(text, end, width);
+  // A width beyond a line's worth of columns is no tab stop a user means.
+  if (ec != std::errc{} || ptr != end || width < 0 || width > 1024) return default_tab_width;
+  return width;
+}
+
+}  // namespace textio

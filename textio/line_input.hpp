@@ -1,0 +1,27 @@
+#pragma once
+// A source of input lines: the console or a file channel.
+//
+// A line is handed out without its LF, with every CR left out and every TAB
+// expanded to the next tab stop (unless the tab width is 0). The view stays
+// valid until the next call on the same source.
+
+#include <string_view>
+
+namespace textio {
+
+enum class LineStatus {
+  ok,    // a line was read
+  end,   // no line is left
+  fail,  // the operating system refused the read; the errno is kept by the source
+};
+
+class LineInput {
+ public:
+  virtual ~LineInput() = default;
+  // Takes the next line. On anything but ok, `line` is left empty.
+  virtual LineStatus next_line(std::string_view& line) = 0;
+  // The errno of the last failed read (0 when none failed).
+  virtual int last_errno() const = 0;
+};
+
+}  // namespace textio
