@@ -23,6 +23,13 @@ struct Branches {
   constexpr Branches operator|(Branches o) const { return {error || o.error, end || o.end}; }
 };
 
+// What a low-level reader found, before the branches are applied: the outcome,
+// and for an error that the operating system reported, its errno (else 0).
+struct RawOutcome {
+  Outcome outcome = Outcome::done;
+  int os_errno = 0;
+};
+
 inline constexpr Branches no_branch{false, false};
 inline constexpr Branches on_error{true, false};
 inline constexpr Branches on_end{false, true};
