@@ -1,0 +1,53 @@
+#pragma once
+// Output field editors: the characters that the fields Iw, Fw.d and Aw of a
+// record layout write into their w columns.
+//
+// Each editor fills every character of the field it is handed (the field's
+// size is its width w) and nothing else. They are pure: no allocation, no
+// locale, no state, no error path. A value that does not fit its field is
+// written as w asterisks, which is not an error: the write goes on.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace textio {
+
+// Iw: the value in decimal without leading zeros (zero is "0"), a minus sign
+// directly before the first digit of a negative value, right-aligned with
+// blanks on the left. w asterisks when the digits and sign need more than w
+// columns. A field of width 0 is left untouched.
+void edit_int(std::span<char> field, std::int32_t value) noexcept;
+
+// Fw.d: the value rounded to d decimals, written as integer part, point and
+// d decimals, right-aligned with blanks on the left.
+//
+// - Rounding is half away from zero on the exact decimal expansion of the
+//   32-bit value: if the first digit after the d-th decimal is 5 or more, the
+//   last kept digit is raised, carrying leftwards (0.9996 in F6.3 is "1.000";
+//   0.0625 in F10.3 is "0.063"). This holds for every magnitude: a value that
+//   needs 8 or more significant digits shows the float's exact value, digit
+//   for digit (123456789.0f is 123456792, so F14.1 gives "   123456792.0").
+// - A zero integer part is written as a single 0 before the point when the
+//   field has a column for it; otherwise the text begins with the point
+//   (0.5 in F4.3 is ".500").
+// - The minus sign stands directly before the text of a negative value that
+//   does not round to zero; negative zero, and a negative value that rounds
+//   to zero, are written like zero.
+// - d = 0 writes the rounded integer part followed by the point, no decimals
+//   (1.5 in F5.0 is "   2."). The text then always holds at least one
+//   digit: a magnitude that rounds to zero is "0.", never a bare ".", so F1.0
+//   of 0.3 is "*".
+// - A negative d is taken as 0. Any d can be asked for: decimals beyond the
+//   exact expansion of the value (a float has at most 149) are zeros, and a
+//   text longer than the field is asterisks, whatever w and d are.
+// - Infinity is "INF" or "-INF", not-a-number is "NaN" (whatever its sign
+//   bit), right-aligned; asterisks when the field is narrower than that text.
+// A field of width 0 is left untouched.
+void edit_fixed(std::span<char> field, int decimals, float value) noexcept;
+
+// Aw: a value shorter than the field stands at its right with blanks before
+// it; a longer value is cut to its first w characters.
+void edit_text(std::span<char> field, std::string_view value) noexcept;
+
+}  // namespace textio
