@@ -1,0 +1,216 @@
+#include "textio/free_form.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <string_view>
+
+#include "textio/decimal.hpp"
+
+namespace textio {
+namespace {
+
+constexpr std::array<bool, 256> make_entry_ends() {
+  std::array<bool, 256> ends{};
+  ends[static_cast<unsigned char>(' ')] = true;
+  ends[static_cast<unsigned char>('\t')] = true;
+  ends[static_cast<unsigned char>(',')] = true;
+  ends[static_cast<unsigned char>('/')] = true;
+  return ends;
+}
+constexpr std::array<bool, 256> entry_ends = make_entry_ends();
+
+inline bool ends_entry(char c) { return entry_ends[static_cast<unsigned char>(c)]; }
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+inline bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// 10^1 .. 10^9 as exact floats.
+constexpr float exact_powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
+
+// The entry of nearly every data file: [-]digits[.digits], at most 9 digits,
+// ending at a separator or at the end of the line. An integer mantissa below
+// 2^32 converts to float with one rounding; a mantissa below 2^24 is an exact
+// float, and dividing it by an exact power of ten rounds once: either way the
+// result is the nearest float. Returns the position after the entry, or
+// nullptr (with `out` untouched) for any other form, which is then read the
+// general way.
+inline const char* read_plain_decimal(const char* p, const char* end, float& out) {
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  std::uint32_t mantissa = 0;
+  const char* const integer_begin = p;
+  while (p != end && is_digit(*p)) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+  const auto integer_digits = p - integer_begin;
+  std::ptrdiff_t fraction_digits = 0;
+  if (p != end && *p == '.') {
+    const char* const fraction_begin = ++p;
+    while (p != end && is_digit(*p)) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+    fraction_digits = p - fraction_begin;
+  }
+  const auto digits = integer_digits + fraction_digits;
+  if (digits == 0 || digits > 9) return nullptr;
+  if (p != end && !ends_entry(*p)) return nullptr;
+  float magnitude;
+  if (fraction_digits == 0) {
+    magnitude = static_cast<float>(mantissa);
+  } else {
+    if (mantissa >= (std::uint32_t{1} << 24)) return nullptr;
+    magnitude = static_cast<float>(mantissa) / exact_powers_of_ten[fraction_digits];
+  }
+  out = negative ? -magnitude : magnitude;
+  return p;
+}
+
+// The variables of a list, walked in order across its targets.
+class Slots {
+ public:
+  explicit Slots(std::span<const ListTarget> targets) : targets_(targets) { settle(); }
+
+  bool full() const { return target_ == targets_.size(); }
+  ListTarget::Kind kind() const { return targets_[target_].kind; }
+  std::size_t left_in_target() const { return targets_[target_].count - element_; }
+  float* floats() const { return static_cast<float*>(targets_[target_].first) + element_; }
+  std::int32_t* ints() const { return static_cast<std::int32_t*>(targets_[target_].first) + element_; }
+
+  // Moves on by n variables of the current target (n <= left_in_target()).
+  void advance(std::size_t n) {
+    element_ += n;
+    settle();
+  }
+
+  // Passes over n variables, leaving them as they are; n may exceed the
+  // variables that are left.
+  void skip(std::uint64_t n) {
+    while (n > 0 && !full()) {
+      const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(n, left_in_target()));
+      advance(step);
+      n -= step;
+    }
+  }
+
+ private:
+  void settle() {
+    while (target_ < targets_.size() && element_ >= targets_[target_].count) {
+      ++target_;
+      element_ = 0;
+    }
+  }
+
+  std::span<const ListTarget> targets_;
+  std::size_t target_ = 0;
+  std::size_t element_ = 0;
+};
+
+// Counts beyond this are as good as infinite: no list is that long.
+constexpr std::uint64_t repeat_cap = std::uint64_t{1} << 62;
+
+// Gives `repeat` copies of `value` to the next variables, converting the
+// entry once for each kind of variable it meets.
+bool assign(std::string_view value, std::uint64_t repeat, Slots& slots, std::string& scratch) {
+  bool have_float = false;
+  bool have_int = false;
+  float float_value = 0.0f;
+  std::int32_t int_value = 0;
+  while (repeat > 0 && !slots.full()) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(repeat, slots.left_in_target()));
+    if (slots.kind() == ListTarget::Kind::f32) {
+      if (!have_float && !(have_float = parse_real(value, -1, float_value, scratch))) return false;
+      std::fill_n(slots.floats(), n, float_value);
+    } else {
+      if (!have_int && !(have_int = parse_integer(value, int_value))) return false;
+      std::fill_n(slots.ints(), n, int_value);
+    }
+    slots.advance(n);
+    repeat -= n;
+  }
+  return true;
+}
+
+// One entry (no separators inside): a value, r*v or r*.
+bool take_entry(std::string_view entry, Slots& slots, std::string& scratch) {
+  std::size_t star = 0;
+  while (star < entry.size() && is_digit(entry[star])) ++star;
+  if (star == 0 || star == entry.size() || entry[star] != '*') return assign(entry, 1, slots, scratch);
+
+  std::uint64_t repeat = 0;
+  for (std::size_t i = 0; i < star; ++i) {
+    repeat = std::min(repeat * 10 + static_cast<unsigned>(entry[i] - '0'), repeat_cap);
+  }
+  if (repeat == 0) return false;
+  const std::string_view value = entry.substr(star + 1);
+  if (value.empty()) {
+    slots.skip(repeat);
+    return true;
+  }
+  return assign(value, repeat, slots, scratch);
+}
+
+constexpr RawOutcome done{Outcome::done, 0};
+constexpr RawOutcome conversion_error{Outcome::error, 0};
+constexpr RawOutcome end_of_input{Outcome::end, 0};
+
+}  // namespace
+
+RawOutcome FreeFormReader::read(LineInput& in, std::span<const ListTarget> targets) {
+  Slots slots(targets);
+  // An entry has been taken since the last comma: the next comma only ends
+  // it. Otherwise (at the start of the list, or after a comma) a comma stands
+  // for a null value. The end of a line is a blank and leaves this as it is.
+  bool entry_open = false;
+
+  for (;;) {
+    std::string_view line;
+    switch (in.next_line(line)) {
+      case LineStatus::ok:
+        break;
+      case LineStatus::end:
+        return end_of_input;
+      case LineStatus::fail: {
+        const int os_errno = in.last_errno();
+        return {Outcome::error, os_errno != 0 ? os_errno : EIO};
+      }
+    }
+    if (slots.full()) return done;
+
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    for (;;) {
+      while (p != end && is_blank(*p)) ++p;
+      if (p == end) break;
+
+      if (*p == ',') {
+        if (!entry_open) {
+          slots.skip(1);
+          if (slots.full()) return done;
+        }
+        entry_open = false;
+        ++p;
+        continue;
+      }
+      if (*p == '/') return done;
+
+      if (slots.kind() == ListTarget::Kind::f32) {
+        float value;
+        if (const char* after = read_plain_decimal(p, end, value)) {
+          *slots.floats() = value;
+          slots.advance(1);
+          if (slots.full()) return done;
+          entry_open = true;
+          p = after;
+          continue;
+        }
+      }
+
+      const char* after = p;
+      while (after != end && !ends_entry(*after)) ++after;
+      if (!take_entry(std::string_view(p, static_cast<std::size_t>(after - p)), slots, scratch_)) {
+        return conversion_error;
+      }
+      if (slots.full()) return done;
+      entry_open = true;
+      p = after;
+    }
+  }
+}
+
+}  // namespace textio

@@ -1,0 +1,65 @@
+#pragma once
+// Free-form numeric input: numbers without fixed columns, separated by blanks
+// or commas, as many per line as the writer of the file put there. This is how
+// the coordinate file and the reconstruction file are read.
+//
+// One read fills one ordered list of variables:
+//   - it starts at the beginning of the next line, whatever was left of the
+//     line where the previous read stopped;
+//   - entries are separated by blanks (a TAB left in the line counts as a
+//     blank), by a comma with or without blanks around it, and by the end of
+//     a line; the list goes on over as many lines as it needs, and empty
+//     lines hold no entries;
+//   - a comma that follows another comma, or that opens the list, is a null
+//     value: its variable keeps what it held;
+//   - r*v stands for r entries v and r* for r null values (r a positive
+//     decimal integer, however large: only the variables that are there are
+//     filled);
+//   - once every variable has its entry the read is done and the rest of the
+//     line is skipped unexamined;
+//   - a slash ends the read at once, done, the remaining variables unchanged;
+//   - an integer variable takes parse_integer, a float variable parse_real
+//     (see decimal.hpp); an entry that does not convert ends the read with
+//     Outcome::error, the variables before it keeping their new values and
+//     the rest of its line skipped;
+//   - the end of the input before every variable has its entry is
+//     Outcome::end, the variables filled so far keeping their new values.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "textio/line_input.hpp"
+#include "textio/outcome.hpp"
+
+namespace textio {
+
+// A run of `count` variables of one kind, starting at `first`.
+struct ListTarget {
+  enum class Kind { i32, f32 };
+  Kind kind;
+  void* first;
+  std::size_t count;
+};
+
+inline ListTarget list_int(std::int32_t& variable) { return {ListTarget::Kind::i32, &variable, 1}; }
+inline ListTarget list_float(float& variable) { return {ListTarget::Kind::f32, &variable, 1}; }
+inline ListTarget list_floats(std::span<float> variables) {
+  return {ListTarget::Kind::f32, variables.data(), variables.size()};
+}
+
+// Reads lists of free-form numbers. Keep one reader for a whole file: the
+// buffer it holds for unusual number forms is reused from read to read.
+class FreeFormReader {
+ public:
+  // Reads one list into `targets`, in order. An empty list takes one line.
+  // When the line source reports a failure of the operating system the
+  // outcome is Outcome::error with its errno; otherwise the errno is 0.
+  RawOutcome read(LineInput& in, std::span<const ListTarget> targets);
+
+ private:
+  std::string scratch_;
+};
+
+}  // namespace textio
