@@ -1,0 +1,52 @@
+#pragma once
+// Decades and slots of a series file, and values as integer thousandths.
+//
+// A decade is a run of ten years whose first year is a multiple of 10,
+// negative multiples included (-10 to -1, 0 to 9, 10 to 19, ...). The slot of
+// a year is its place in its decade, 1 to 10.
+
+#include <cmath>
+#include <climits>
+#include <cstdint>
+
+namespace series {
+
+// The first year of the decade that holds `year`: 1703 -> 1700, -23 -> -30.
+constexpr std::int64_t decade_start(std::int64_t year) {
+  const std::int64_t r = year % 10;
+  return year - (r < 0 ? r + 10 : r);
+}
+
+// The slot of `year` in its decade, 1 to 10: 1703 -> 4, -23 -> 8, -20 -> 1.
+constexpr int slot_of(std::int64_t year) { return static_cast<int>(year - decade_start(year)) + 1; }
+
+// The widths of a record's id and year fields, chosen by the year that the
+// record carries: years above -1000 take 4 columns, years between -10000 and
+// -1000 (both excluded) 5 columns, and -1000 itself and years at or below
+// -10000 take 6.
+enum class YearWidth { four = 4, five = 5, six = 6 };
+
+constexpr YearWidth year_width(std::int64_t year) {
+  if (year > -1000) return YearWidth::four;
+  if (year > -10000 && year < -1000) return YearWidth::five;
+  return YearWidth::six;
+}
+
+// A value as integer thousandths, all in 32-bit floating point: the product
+// with 1000 rounded half away from zero by adding 0.5 with the product's sign
+// and cutting toward zero; a product of 2^23 or more in magnitude is already
+// whole and is cut directly. A product that is not a finite number, or lies
+// beyond the 32-bit integer range, has no integer form: it gives the lowest
+// 32-bit integer, which no record field is wide enough to show, so that its
+// field is written as asterisks.
+inline std::int32_t to_thousandths(float x) {
+  const float product = x * 1000.0f;
+  if (!(std::fabs(product) < 2147483648.0f)) return INT32_MIN;  // NaN lands here too
+  if (std::fabs(product) < 8388608.0f) {
+    const float sum = product + std::copysign(0.5f, product);
+    return static_cast<std::int32_t>(sum);  // the conversion cuts toward zero
+  }
+  return static_cast<std::int32_t>(product);
+}
+
+}  // namespace series

@@ -1,0 +1,45 @@
+#include "textio/console.hpp"
+
+#include <string>
+
+#include "textio/line_clean.hpp"
+
+namespace textio {
+
+namespace {
+
+void put_without_cr(std::ostream& os, std::string_view text) {
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t cr = text.find('\r', from);
+    const std::size_t stop = cr == std::string_view::npos ? text.size() : cr;
+    os.write(text.data() + from, static_cast<std::streamsize>(stop - from));
+    from = stop + 1;
+  }
+}
+
+}  // namespace
+
+LineStatus Console::next_line(std::string_view& line) {
+  line = {};
+  out_.flush();
+  if (!std::getline(in_, raw_)) return LineStatus::end;
+  line = clean_line(raw_, tab_width_, scratch_);
+  return LineStatus::ok;
+}
+
+bool Console::write_line(std::string_view text, bool line_end) {
+  put_without_cr(out_, text);
+  if (line_end) out_.put('\n');
+  out_.flush();
+  return !out_.fail();
+}
+
+void Console::write_error(std::string_view text) {
+  out_.flush();
+  put_without_cr(err_, text);
+  err_.put('\n');
+  err_.flush();
+}
+
+}  // namespace textio

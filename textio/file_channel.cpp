@@ -1,0 +1,265 @@
+#include "textio/file_channel.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "textio/line_clean.hpp"
+
+namespace textio {
+
+namespace {
+
+constexpr std::size_t input_block = std::size_t{1} << 20;
+constexpr std::size_t output_block = std::size_t{1} << 16;
+
+int open_file(const char* name, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(name, flags | O_CLOEXEC | O_NOCTTY, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool read_only_will_do(int err) {
+  return err == EACCES || err == EPERM || err == EROFS || err == ETXTBSY;
+}
+
+}  // namespace
+
+FileChannel::~FileChannel() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void FileChannel::reset_state() {
+  begin_ = end_ = 0;
+  in_offset_ = 0;
+  at_eof_ = false;
+  read_start_ = 0;
+  last_read_eof_ = false;
+  read_errno_ = 0;
+  out_.clear();
+  writing_ = false;
+  write_at_ = 0;
+  cut_ = false;
+}
+
+int FileChannel::open(const std::string& name, OpenStatus status, mode_t create_mode,
+                      int tab_width) {
+  if (fd_ >= 0) close();
+  // A name that is empty, or that holds a NUL byte, names no file.
+  if (name.empty() || name.find('\0') != std::string::npos) return ENOENT;
+  int fd = -1;
+  switch (status) {
+    case OpenStatus::old_file:
+      fd = open_file(name.c_str(), O_RDWR, 0);
+      if (fd < 0 && read_only_will_do(errno)) fd = open_file(name.c_str(), O_RDONLY, 0);
+      break;
+    case OpenStatus::unknown:
+      fd = open_file(name.c_str(), O_RDWR | O_CREAT, create_mode);
+      if (fd < 0 && read_only_will_do(errno)) fd = open_file(name.c_str(), O_WRONLY | O_CREAT, create_mode);
+      break;
+    case OpenStatus::replace:
+      fd = open_file(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, create_mode);
+      break;
+  }
+  if (fd < 0) return errno;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return err;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return EISDIR;
+  }
+  fd_ = fd;
+  regular_ = S_ISREG(st.st_mode);
+  tab_width_ = tab_width;
+  reset_state();
+  return 0;
+}
+
+int FileChannel::close() {
+  if (fd_ < 0) return 0;
+  int err = writing_ ? flush() : 0;
+  if (::close(fd_) != 0 && err == 0 && errno != EINTR) err = errno;
+  fd_ = -1;
+  reset_state();
+  in_.clear();
+  in_.shrink_to_fit();
+  return err;
+}
+
+void FileChannel::begin_read() {
+  if (!writing_) read_start_ = read_position();
+}
+
+int FileChannel::fill() {
+  if (begin_ > 0) {
+    std::memmove(in_.data(), in_.data() + begin_, end_ - begin_);
+    in_offset_ += static_cast<off_t>(begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (in_.size() < input_block) in_.resize(input_block);
+  if (end_ == in_.size()) in_.resize(in_.size() * 2);  // a line longer than the buffer
+  for (;;) {
+    const ssize_t n = ::read(fd_, in_.data() + end_, in_.size() - end_);
+    if (n > 0) {
+      end_ += static_cast<std::size_t>(n);
+      return 0;
+    }
+    if (n == 0) {
+      at_eof_ = true;
+      return 0;
+    }
+    if (errno != EINTR) return errno;
+  }
+}
+
+LineStatus FileChannel::next_line(std::string_view& line) {
+  line = {};
+  if (fd_ < 0) {
+    read_errno_ = EBADF;
+    return LineStatus::fail;
+  }
+  if (writing_) {
+    // Reading after writing: the file ends after the written lines.
+    if (int err = flush(); err != 0) {
+      read_errno_ = err;
+      return LineStatus::fail;
+    }
+    writing_ = false;
+    if (int err = seek_for_reading(write_at_); err != 0) {
+      read_errno_ = err;
+      return LineStatus::fail;
+    }
+  }
+  std::size_t scanned = begin_;
+  for (;;) {
+    if (const void* nl = std::memchr(in_.data() + scanned, '\n', end_ - scanned)) {
+      const std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(nl) - in_.data());
+      const std::string_view raw(in_.data() + begin_, stop - begin_);
+      begin_ = stop + 1;
+      last_read_eof_ = false;
+      line = clean_line(raw, tab_width_, scratch_);
+      return LineStatus::ok;
+    }
+    if (at_eof_) {
+      if (begin_ < end_) {  // a last line without its line end
+        const std::string_view raw(in_.data() + begin_, end_ - begin_);
+        begin_ = end_;
+        last_read_eof_ = false;
+        line = clean_line(raw, tab_width_, scratch_);
+        return LineStatus::ok;
+      }
+      last_read_eof_ = true;
+      return LineStatus::end;
+    }
+    scanned = end_ - begin_;  // fill() moves the unread bytes to the front
+    if (int err = fill(); err != 0) {
+      read_errno_ = err;
+      return LineStatus::fail;
+    }
+  }
+}
+
+int FileChannel::seek_for_reading(off_t offset) {
+  // A position inside the block already in memory needs no system call.
+  if (offset >= in_offset_ && offset <= in_offset_ + static_cast<off_t>(end_)) {
+    begin_ = static_cast<std::size_t>(offset - in_offset_);
+    if (offset < in_offset_ + static_cast<off_t>(end_)) at_eof_ = false;
+    last_read_eof_ = false;
+    return 0;
+  }
+  if (::lseek(fd_, offset, SEEK_SET) < 0) return errno;
+  in_offset_ = offset;
+  begin_ = end_ = 0;
+  at_eof_ = false;
+  last_read_eof_ = false;
+  return 0;
+}
+
+int FileChannel::rewind() {
+  if (fd_ < 0) return 0;
+  if (writing_) {
+    if (int err = flush(); err != 0) return err;
+    writing_ = false;
+  }
+  // Bytes in memory past a seen end of file may be stale if the file grew,
+  // so a rewind always reads the file again from its start.
+  if (::lseek(fd_, 0, SEEK_SET) < 0) return errno;
+  in_offset_ = 0;
+  begin_ = end_ = 0;
+  at_eof_ = false;
+  last_read_eof_ = false;
+  read_start_ = 0;
+  return 0;
+}
+
+int FileChannel::backspace() {
+  if (fd_ < 0) return 0;
+  if (writing_) {
+    if (int err = flush(); err != 0) return err;
+    writing_ = false;
+    return seek_for_reading(write_at_);
+  }
+  if (last_read_eof_) {
+    // After the end of the file was met: the end-of-file state is cleared and
+    // the position stays at the end.
+    last_read_eof_ = false;
+    return 0;
+  }
+  return seek_for_reading(read_start_);
+}
+
+int FileChannel::write_line(std::string_view text, bool line_end) {
+  if (fd_ < 0) return EBADF;
+  if (!writing_) {
+    // Output goes where reading stood; what follows it is cut off at the
+    // first block written.
+    write_at_ = read_position();
+    begin_ = end_ = 0;
+    in_offset_ = write_at_;
+    at_eof_ = false;
+    writing_ = true;
+  }
+  if (std::memchr(text.data(), '\r', text.size()) == nullptr) {
+    out_.append(text);
+  } else {
+    for (char c : text)
+      if (c != '\r') out_.push_back(c);
+  }
+  if (line_end) out_.push_back('\n');
+  return out_.size() >= output_block ? flush() : 0;
+}
+
+int FileChannel::flush() {
+  if (fd_ < 0) return 0;
+  if (regular_ && !cut_ && !out_.empty()) {
+    if (::ftruncate(fd_, write_at_) != 0) return errno;
+    cut_ = true;
+  }
+  std::size_t done = 0;
+  while (done < out_.size()) {
+    const ssize_t n = regular_ ? ::pwrite(fd_, out_.data() + done, out_.size() - done, write_at_)
+                               : ::write(fd_, out_.data() + done, out_.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      out_.erase(0, done);
+      return err;
+    }
+    done += static_cast<std::size_t>(n);
+    write_at_ += n;
+  }
+  out_.clear();
+  return 0;
+}
+
+}  // namespace textio

@@ -1,0 +1,271 @@
+#include "textio/io.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "textio/line_clean.hpp"
+
+namespace textio {
+
+namespace {
+
+constexpr mode_t new_file_mode = 0664;
+
+class ConsoleSink final : public LineSink {
+ public:
+  explicit ConsoleSink(Console& console) : console_(console) {}
+  bool put_line(std::string_view text, bool line_end) override {
+    return console_.write_line(text, line_end);
+  }
+
+ private:
+  Console& console_;
+};
+
+class ChannelSink final : public LineSink {
+ public:
+  explicit ChannelSink(FileChannel& channel) : channel_(channel) {}
+  bool put_line(std::string_view text, bool line_end) override {
+    error = channel_.write_line(text, line_end);
+    return error == 0;
+  }
+  int error = 0;
+
+ private:
+  FileChannel& channel_;
+};
+
+// An internal line takes exactly one line of at most its own length.
+class InternalSink final : public LineSink {
+ public:
+  explicit InternalSink(std::span<char> text) : text_(text) {}
+  bool put_line(std::string_view line, bool) override {
+    if (used_ || line.size() > text_.size()) return false;
+    std::copy(line.begin(), line.end(), text_.begin());
+    std::fill(text_.begin() + static_cast<std::ptrdiff_t>(line.size()), text_.end(), ' ');
+    used_ = true;
+    return true;
+  }
+
+ private:
+  std::span<char> text_;
+  bool used_ = false;
+};
+
+std::string_view trim_blanks(std::string_view name) {
+  const std::size_t first = name.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = name.find_last_not_of(' ');
+  return name.substr(first, last - first + 1);
+}
+
+const char* op_name(Op op) {
+  switch (op) {
+    case Op::read: return "READ";
+    case Op::write: return "WRITE";
+    case Op::open: return "OPEN";
+    case Op::close: return "CLOSE";
+    case Op::rewind: return "REWIND";
+    case Op::backspace: return "BACKSPACE";
+  }
+  return "?";
+}
+
+std::string unit_name(int unit) {
+  if (unit == console_unit) return "*";
+  if (unit == internal_unit) return "INTERNAL";
+  return std::to_string(unit);
+}
+
+constexpr std::string_view past_end = "Attempt to read past end of file";
+constexpr std::string_view illegal_character = "Illegal character in numeric input";
+constexpr std::string_view record_too_long =
+    "Attempt to write a record longer than specified record length";
+
+}  // namespace
+
+IoSettings IoSettings::from_environment() {
+  IoSettings s;
+  s.tab_width = tab_width_from_environment();
+  if (const char* text = std::getenv("UMASK"); text != nullptr && *text != '\0') {
+    unsigned bits = 0;
+    const char* end = text + std::strlen(text);
+    auto [ptr, ec] = std::from_chars(text, end, bits, 8);
+    if (ec == std::errc{} && ptr == end && bits <= 0777) s.create_mask = static_cast<mode_t>(bits);
+  }
+  return s;
+}
+
+Io::Io(std::istream& in, std::ostream& out, std::ostream& err, IoSettings settings)
+    : console_(in, out, err, settings.tab_width), settings_(settings) {}
+
+Io::~Io() = default;
+
+FileChannel* Io::channel(int unit) {
+  for (auto& [number, ch] : channels_)
+    if (number == unit) return ch->is_open() ? ch.get() : nullptr;
+  return nullptr;
+}
+
+LineInput& Io::input(Op op, int unit) {
+  if (unit == console_unit) return console_;
+  FileChannel* ch = channel(unit);
+  if (ch == nullptr) fail_system(op, unit, EBADF);
+  ch->begin_read();
+  return *ch;
+}
+
+void Io::write(int unit, const Layout& layout, std::span<const Value> values) {
+  WriteFault fault;
+  int error = 0;
+  if (unit == console_unit) {
+    ConsoleSink sink(console_);
+    fault = write_layout(layout, values, line_, sink);
+    if (fault == WriteFault::line_refused) error = EIO;
+  } else {
+    FileChannel* ch = channel(unit);
+    if (ch == nullptr) fail_system(Op::write, unit, EBADF);
+    ChannelSink sink(*ch);
+    fault = write_layout(layout, values, line_, sink);
+    error = sink.error;
+  }
+  switch (fault) {
+    case WriteFault::none:
+      return;
+    case WriteFault::line_refused:
+      fail_system(Op::write, unit, error);
+    case WriteFault::type_mismatch:
+      fail(Op::write, unit, "Value of a kind that its field cannot show");
+    case WriteFault::no_field_for_values:
+      fail(Op::write, unit, "Layout has no field for the values");
+  }
+}
+
+void Io::write_internal(std::span<char> text, const Layout& layout, std::span<const Value> values) {
+  InternalSink sink(text);
+  switch (write_layout(layout, values, line_, sink)) {
+    case WriteFault::none:
+      return;
+    case WriteFault::line_refused:
+      fail(Op::write, internal_unit, record_too_long);
+    case WriteFault::type_mismatch:
+      fail(Op::write, internal_unit, "Value of a kind that its field cannot show");
+    case WriteFault::no_field_for_values:
+      fail(Op::write, internal_unit, "Layout has no field for the values");
+  }
+}
+
+Outcome Io::apply(RawOutcome raw, Op op, int unit, Branches branches) {
+  switch (raw.outcome) {
+    case Outcome::done:
+      return Outcome::done;
+    case Outcome::end:
+      if (branches.end) return Outcome::end;
+      fail(op, unit, past_end);
+    case Outcome::error:
+      if (branches.error) return Outcome::error;
+      if (raw.os_errno != 0) fail_system(op, unit, raw.os_errno);
+      fail(op, unit, illegal_character);
+  }
+  return raw.outcome;
+}
+
+Outcome Io::read(int unit, const Layout& layout, std::span<const Target> targets, Branches branches) {
+  LineInput& in = input(Op::read, unit);
+  return apply(read_layout(layout, targets, in), Op::read, unit, branches);
+}
+
+Outcome Io::read_list(int unit, std::span<const ListTarget> targets, Branches branches) {
+  LineInput& in = input(Op::read, unit);
+  return apply(free_form_.read(in, targets), Op::read, unit, branches);
+}
+
+bool Io::open(int unit, std::string_view name, OpenStatus status, Branches branches) {
+  std::unique_ptr<FileChannel>* slot = nullptr;
+  for (auto& [number, ch] : channels_)
+    if (number == unit) slot = &ch;
+  if (slot == nullptr) {
+    channels_.emplace_back(unit, std::make_unique<FileChannel>());
+    slot = &channels_.back().second;
+  }
+  FileChannel& ch = **slot;
+  if (ch.is_open()) close(unit);
+  const int err = ch.open(std::string(trim_blanks(name)), status,
+                          new_file_mode & ~settings_.create_mask, settings_.tab_width);
+  if (err == 0) return true;
+  if (branches.error) return false;
+  fail_system(Op::open, unit, err);
+}
+
+void Io::close(int unit) {
+  FileChannel* ch = channel(unit);
+  if (ch == nullptr) return;  // closing a free channel does nothing
+  if (int err = ch->close(); err != 0) fail_system(Op::close, unit, err);
+}
+
+void Io::rewind(int unit) {
+  FileChannel* ch = channel(unit);
+  if (ch == nullptr) fail_system(Op::rewind, unit, EBADF);
+  if (int err = ch->rewind(); err != 0) fail_system(Op::rewind, unit, err);
+}
+
+void Io::backspace(int unit) {
+  FileChannel* ch = channel(unit);
+  if (ch == nullptr) fail_system(Op::backspace, unit, EBADF);
+  if (int err = ch->backspace(); err != 0) fail_system(Op::backspace, unit, err);
+}
+
+Outcome Io::pause(std::string_view message, Branches branches) {
+  std::string line = " ";
+  line.append(message);
+  if (!console_.write_line(line, true)) fail_system(Op::write, console_unit, EIO);
+  std::string_view answer;
+  switch (console_.next_line(answer)) {
+    case LineStatus::ok:
+      return Outcome::done;
+    case LineStatus::end:
+    case LineStatus::fail:
+      break;
+  }
+  return apply({Outcome::end, 0}, Op::read, console_unit, branches);
+}
+
+void Io::stop(std::string_view message) {
+  // Held output is written first; a failure there is no success.
+  for (auto& [number, ch] : channels_) {
+    if (!ch->is_open()) continue;
+    if (int err = ch->close(); err != 0) fail_system(Op::close, number, err);
+  }
+  if (message.find_first_not_of(' ') != std::string_view::npos) console_.write_error(message);
+  throw RunEnd{exit_after_stop};
+}
+
+void Io::fail(Op op, int unit, std::string_view message) {
+  report("Run-time error:", message, op, unit);
+}
+
+void Io::fail_system(Op op, int unit, int err) {
+  report("System Error:", std::strerror(err), op, unit);
+}
+
+void Io::close_all_for_report() {
+  for (auto& [number, ch] : channels_)
+    if (ch->is_open()) (void)ch->close();  // the report below is what the user sees
+}
+
+void Io::report(std::string_view heading, std::string_view message, Op op, int unit) {
+  close_all_for_report();
+  console_.write_error("? " + std::string(heading));
+  console_.write_error("? " + std::string(message));
+  console_.write_error("? " + std::string(op_name(op)) + "(UNIT=" + unit_name(unit) + ",...");
+  (void)console_.write_line("Press RETURN to quit the program.", true);
+  std::string_view ignored;
+  (void)console_.next_line(ignored);
+  throw RunEnd{exit_after_failure};
+}
+
+}  // namespace textio

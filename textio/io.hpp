@@ -1,0 +1,121 @@
+#pragma once
+// The run's input and output: the console, the file channels, and the end of
+// the run.
+//
+// Every write and read names a channel: `console_unit` for the console, or a
+// file channel number. A read returns only the outcomes its caller has a
+// branch for; any other outcome, and any failure of a write, open, close,
+// rewind or backspace, ends the run with the failure report. The end of a run
+// (a stop or the failure report) throws `RunEnd`, which carries the exit
+// status to the program's entry point; it is the one non-local exit.
+
+#include <sys/types.h>
+
+#include <initializer_list>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "textio/console.hpp"
+#include "textio/file_channel.hpp"
+#include "textio/free_form.hpp"
+#include "textio/layout.hpp"
+#include "textio/layout_walk.hpp"
+#include "textio/line_builder.hpp"
+#include "textio/outcome.hpp"
+
+namespace textio {
+
+inline constexpr int console_unit = -1;
+// How an internal line is named in the failure report.
+inline constexpr int internal_unit = -2;
+
+// Thrown by a stop and by the failure report; caught only at the entry point.
+struct RunEnd {
+  int status;
+};
+
+inline constexpr int exit_after_stop = 0;
+inline constexpr int exit_after_failure = 255;
+
+struct IoSettings {
+  int tab_width = 8;                  // TABSIZE
+  mode_t create_mask = 0;             // UMASK: bits taken away from 0664 for new files
+  // Taken from the environment variables TABSIZE and UMASK.
+  static IoSettings from_environment();
+};
+
+// The operation named in the failure report.
+enum class Op { read, write, open, close, rewind, backspace };
+
+class Io {
+ public:
+  Io(std::istream& in, std::ostream& out, std::ostream& err,
+     IoSettings settings = IoSettings::from_environment());
+  ~Io();
+  Io(const Io&) = delete;
+  Io& operator=(const Io&) = delete;
+
+  // Writes `values` by `layout` to a channel.
+  void write(int unit, const Layout& layout, std::span<const Value> values);
+  void write(int unit, const Layout& layout, std::initializer_list<Value> values = {}) {
+    write(unit, layout, std::span<const Value>(values.begin(), values.size()));
+  }
+  // Writes into a fixed-length text: one line, blanks after the end of data.
+  void write_internal(std::span<char> text, const Layout& layout, std::span<const Value> values);
+  void write_internal(std::span<char> text, const Layout& layout, std::initializer_list<Value> values) {
+    write_internal(text, layout, std::span<const Value>(values.begin(), values.size()));
+  }
+
+  // Reads the next line(s) of a channel by `layout` into `targets`.
+  [[nodiscard]] Outcome read(int unit, const Layout& layout, std::span<const Target> targets,
+                             Branches branches);
+  [[nodiscard]] Outcome read(int unit, const Layout& layout, std::initializer_list<Target> targets,
+                             Branches branches) {
+    return read(unit, layout, std::span<const Target>(targets.begin(), targets.size()), branches);
+  }
+  // Reads one free-form list from a channel.
+  [[nodiscard]] Outcome read_list(int unit, std::span<const ListTarget> targets, Branches branches);
+
+  // Opens a file channel by a blank-padded name (leading and trailing blanks
+  // do not count). Returns true when open; false only with an error branch.
+  [[nodiscard]] bool open(int unit, std::string_view name, OpenStatus status, Branches branches);
+  void close(int unit);
+  void rewind(int unit);
+  void backspace(int unit);
+
+  // The pause: shows the message after one blank, then waits for the user to
+  // press Return. With an end branch, the end of the console input is handed
+  // back instead of ending the run.
+  [[nodiscard]] Outcome pause(std::string_view message, Branches branches);
+
+  // Ends the run: open channels closed with their output written, a message
+  // that is not blank shown on the error stream, exit status 0.
+  [[noreturn]] void stop(std::string_view message = {});
+  // Ends the run with the failure report and exit status 255: a failure found
+  // by the text layer itself, or one that the operating system reported.
+  [[noreturn]] void fail(Op op, int unit, std::string_view message);
+  [[noreturn]] void fail_system(Op op, int unit, int err);
+
+  const IoSettings& settings() const { return settings_; }
+
+ private:
+  Console console_;
+  IoSettings settings_;
+  std::vector<std::pair<int, std::unique_ptr<FileChannel>>> channels_;
+  LineBuilder line_;
+  FreeFormReader free_form_;
+
+  FileChannel* channel(int unit);  // nullptr when the unit is not connected
+  LineInput& input(Op op, int unit);
+  Outcome apply(RawOutcome raw, Op op, int unit, Branches branches);
+  void close_all_for_report();
+  [[noreturn]] void report(std::string_view heading, std::string_view message, Op op, int unit);
+};
+
+}  // namespace textio

@@ -1,0 +1,104 @@
+#pragma once
+// Record layouts: the notation by which every fixed-column line is written or
+// read, compiled once into a flat list of items.
+//
+// Notation (letters in either case, blanks ignored outside quotes, items
+// separated by commas; no comma is needed next to "/", "$" or a parenthesis):
+//   Iw        integer field of width w          rIw   r of them
+//   Fw.d      fixed-point field, d decimals     rFw.d
+//   A, Aw     text field (own length, width w)  rA, rAw
+//   nX        skip n columns                    Tc, TLn, TRn   moves
+//   'text'    literal text ("text" too; a doubled quote stands for one)
+//   /         end the line (r/ ends r lines)    $     keep the last line open
+//   r(...)    group of items, repeated r times, nested
+// A layout text may be wrapped in one pair of outer parentheses, as the
+// layouts stored in headed blocks are: "(10F8.3)".
+//
+// A text that breaks these rules is refused with a message and the position
+// of the fault: compiling never crashes and never takes unbounded time or
+// memory, whatever the text.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace textio {
+
+enum class ItemKind : std::uint8_t {
+  int_field,    // Iw
+  fixed_field,  // Fw.d
+  text_field,   // A (width 0: the value's own length) or Aw
+  literal,      // quoted text
+  skip,         // nX and TRn: n columns right
+  tab_to,       // Tc
+  tab_left,     // TLn
+  slash,        // / (repeat = number of lines ended)
+  keep_open,    // $
+  group_open,   // r( : `match` is the index of the closing item
+  group_close,  // )  : `match` is the index of the opening item
+};
+
+struct LayoutItem {
+  ItemKind kind;
+  std::uint32_t repeat = 1;     // fields, slashes and groups
+  std::uint32_t width = 0;      // field width, or n / c of a skip or move
+  std::uint32_t decimals = 0;   // Fw.d
+  std::uint32_t match = 0;      // groups
+  std::uint32_t text_begin = 0; // literal: its characters in Layout::literals()
+  std::uint32_t text_size = 0;
+
+  bool is_field() const {
+    return kind == ItemKind::int_field || kind == ItemKind::fixed_field ||
+           kind == ItemKind::text_field;
+  }
+};
+
+// Largest width, count or column a layout text may give; larger numbers are
+// refused as absurd.
+inline constexpr std::uint32_t layout_number_limit = 99999;
+// Bounds on one pass through a layout, counted with all repeats expanded: the
+// number of items walked, and the columns that its fields and moves span.
+inline constexpr std::uint64_t layout_pass_item_limit = std::uint64_t{1} << 20;
+inline constexpr std::uint64_t layout_pass_column_limit = std::uint64_t{1} << 24;
+inline constexpr int layout_nesting_limit = 16;
+
+struct LayoutError {
+  std::size_t position = 0;  // offset in the layout text
+  std::string message;
+};
+
+class Layout {
+ public:
+  // Compiles a layout text; on failure returns nothing and fills `error`.
+  static std::optional<Layout> compile(std::string_view text, LayoutError* error = nullptr);
+
+  // Compiles one of the program's own layouts, which are known to be valid;
+  // a fault there is a programming error and aborts.
+  static Layout fixed(std::string_view text);
+
+  const std::vector<LayoutItem>& items() const { return items_; }
+  std::string_view literal(const LayoutItem& item) const {
+    return std::string_view(literals_).substr(item.text_begin, item.text_size);
+  }
+  // Where the walk starts again when values are left at the end of the
+  // layout: the opening of the last top-level group, or the first item.
+  std::size_t reversion_start() const { return reversion_start_; }
+  // Whether the items from the reversion start to the end hold a field; if
+  // not, values left at the end of the layout can never be placed.
+  bool reversion_has_field() const { return reversion_has_field_; }
+  bool has_field() const { return has_field_; }
+
+ private:
+  std::vector<LayoutItem> items_;
+  std::string literals_;
+  std::size_t reversion_start_ = 0;
+  bool reversion_has_field_ = false;
+  bool has_field_ = false;
+
+  friend class LayoutParser;
+};
+
+}  // namespace textio
