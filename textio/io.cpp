@@ -234,14 +234,14 @@ Outcome Io::pause(std::string_view message, Branches branches) {
   return apply({Outcome::end, 0}, Op::read, console_unit, branches);
 }
 
-void Io::stop(std::string_view message) {
+void Io::stop(std::string_view message, int status) {
   // Held output is written first; a failure there is no success.
   for (auto& [number, ch] : channels_) {
     if (!ch->is_open()) continue;
     if (int err = ch->close(); err != 0) fail_system(Op::close, number, err);
   }
   if (message.find_first_not_of(' ') != std::string_view::npos) console_.write_error(message);
-  throw RunEnd{exit_after_stop};
+  throw RunEnd{status};
 }
 
 void Io::fail(Op op, int unit, std::string_view message) {

@@ -95,8 +95,9 @@ class Io {
   [[nodiscard]] Outcome pause(std::string_view message, Branches branches);
 
   // Ends the run: open channels closed with their output written, a message
-  // that is not blank shown on the error stream, exit status 0.
-  [[noreturn]] void stop(std::string_view message = {});
+  // that is not blank shown on the error stream, exit status 0 unless the
+  // caller names another (a run that ends because its input was bad).
+  [[noreturn]] void stop(std::string_view message = {}, int status = exit_after_stop);
   // Ends the run with the failure report and exit status 255: a failure found
   // by the text layer itself, or one that the operating system reported.
   [[noreturn]] void fail(Op op, int unit, std::string_view message);

@@ -1,0 +1,82 @@
+#include "driver/coordinates.hpp"
+
+#include <array>
+
+#include "driver/dialogue.hpp"
+
+namespace driver {
+
+namespace {
+
+using textio::Io;
+using textio::Outcome;
+
+constexpr int input_unit = 9;
+
+// One record of two numbers into COORD1 and COORD2; a record that cannot be
+// read is passed over and the read goes on with the following lines.
+// Returns false at the end of the file.
+bool next_record(Io& io, WorkingSet& ws) {
+  const std::array targets{textio::list_float(ws.COORD1), textio::list_float(ws.COORD2)};
+  for (;;) {
+    switch (io.read_list(input_unit, targets, textio::on_error | textio::on_end)) {
+      case Outcome::done:
+        return true;
+      case Outcome::end:
+        return false;
+      case Outcome::error:
+        break;
+    }
+  }
+}
+
+void order_check(Io& io, WorkingSet& ws) {
+  static const textio::Layout check_line = textio::Layout::fixed("(3X,'Line ',I1,2F10.3)");
+  say(io, "Lat Lon order check:", true);
+  for (ws.ILINE = 1; ws.ILINE <= 5; ++ws.ILINE) {
+    if (!next_record(io, ws)) break;
+    io.write(textio::console_unit, check_line, {ws.ILINE, ws.COORD1, ws.COORD2});
+  }
+}
+
+void ask_order(Io& io, WorkingSet& ws) {
+  for (;;) {
+    ask(io, "Read as LAT LON (1) or LON LAT (2)", ws.ORDER);
+    if (ws.ORDER[0] == '1' || ws.ORDER[0] == '2') return;
+    say(io, "==> Enter 1 or 2, Bonehead!");
+  }
+}
+
+}  // namespace
+
+void read_coordinates(Io& io, WorkingSet& ws) {
+  ask_for_input_file(io, input_unit, "Open Corvane XY coordinate file",
+                     "Corvane coordinate file not found. Try again or / to exit.", ws.FNAME);
+  static const textio::Layout opened = textio::Layout::fixed("(1X,A,A)");
+  io.write(textio::console_unit, opened,
+           {"Corvane XY coordinate file opened: ", std::string_view(ws.FNAME.data(), ws.FNAME.size())});
+
+  order_check(io, ws);
+  io.rewind(input_unit);
+  ws.NGRID = 0;
+  ask_order(io, ws);
+
+  const bool latitude_first = ws.ORDER[0] == '1';
+  while (next_record(io, ws)) {
+    if (ws.NGRID == max_grid_points) {
+      io.close(input_unit);
+      say(io, "Corvane XY coordinate file holds more than 99999 grid points; at most 99999 can be converted.",
+          true);
+      io.stop({}, 1);
+    }
+    ++ws.NGRID;
+    ws.LAT.push_back(latitude_first ? ws.COORD1 : ws.COORD2);
+    ws.LON.push_back(latitude_first ? ws.COORD2 : ws.COORD1);
+  }
+
+  static const textio::Layout count = textio::Layout::fixed("(/,1X,A,I5)");
+  io.write(textio::console_unit, count, {"Number of grid points read in: ", ws.NGRID});
+  io.close(input_unit);
+}
+
+}  // namespace driver

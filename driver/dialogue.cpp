@@ -1,0 +1,36 @@
+#include "driver/dialogue.hpp"
+
+#include "textio/blank.hpp"
+
+namespace driver {
+
+using textio::Io;
+using textio::Layout;
+
+void ask(Io& io, std::string_view question, std::span<char> answer) {
+  static const Layout layout = Layout::fixed("(/,1X,A,T50,'==> ',$)");
+  static const Layout answer_layout = Layout::fixed("(A)");
+  io.write(textio::console_unit, layout, {question});
+  (void)io.read(textio::console_unit, answer_layout, {textio::target(answer)}, textio::no_branch);
+}
+
+void say(Io& io, std::string_view text, bool after_empty_line) {
+  static const Layout plain = Layout::fixed("(1X,A)");
+  static const Layout spaced = Layout::fixed("(/,1X,A)");
+  io.write(textio::console_unit, after_empty_line ? spaced : plain, {text});
+}
+
+void ask_for_input_file(Io& io, int unit, std::string_view question, std::string_view not_found,
+                        std::span<char> name) {
+  for (;;) {
+    textio::BLANK(name, static_cast<int>(name.size()));
+    ask(io, question, name);
+    if (name[0] == '/') io.stop();
+    if (io.open(unit, std::string_view(name.data(), name.size()), textio::OpenStatus::old_file,
+                textio::on_error))
+      return;
+    say(io, not_found, true);
+  }
+}
+
+}  // namespace driver

@@ -1,0 +1,123 @@
+#include "driver/output.hpp"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <string_view>
+
+#include "driver/dialogue.hpp"
+#include "driver/scaling.hpp"
+#include "series/trrw.hpp"
+#include "textio/blank.hpp"
+
+namespace driver {
+
+namespace {
+
+using textio::Io;
+using textio::Layout;
+
+std::string_view text_of(std::span<const char> field) { return {field.data(), field.size()}; }
+
+void build_header(Io& io, WorkingSet& ws) {
+  static const Layout header =
+      Layout::fixed("(A2,4X,A6,3X,'PDSI',I7,I6,I5,I3,I6,I3,3X,'Grid Point #: ',A6,1X,A30)");
+  textio::BLANK(ws.HEADER, static_cast<int>(ws.HEADER.size()));
+  textio::BLANK(ws.SERID, static_cast<int>(ws.SERID.size()));
+
+  std::array<char, 6> id{'G', 'P', '0', '0', '0', '0'};
+  write_number_over(io, id, ws.IGRID);
+  ws.SERID = id;
+  std::array<char, 6> grid_number{'0', '0', '0', '0', '0', '0'};
+  write_number_over(io, grid_number, ws.IGRID);
+
+  const std::size_t k = static_cast<std::size_t>(ws.IGRID) - 1;
+  const DegreesMinutes lat = split_degrees(ws.LAT[k]);
+  const DegreesMinutes lon = split_degrees(ws.LON[k]);
+  io.write_internal(ws.HEADER, header,
+                    {text_of(ws.REGION), text_of(ws.SERID), ws.SFIRSTYR, ws.SLASTYR, lat.degrees,
+                     lat.minutes, lon.degrees, lon.minutes, text_of(grid_number), text_of(ws.FNAME)});
+}
+
+void write_grid_point(Io& io, WorkingSet& ws, std::span<const float> column) {
+  static const Layout whole_line = Layout::fixed("(A)");
+  gather_series(ws, column);
+  scale_series(ws);
+  build_header(io, ws);
+  io.write(header_unit, whole_line, {text_of(ws.HEADER)});
+  io.write(chronology_unit, whole_line, {text_of(ws.HEADER)});
+  series::TRRW(io, ws.SERID, ws.SFIRSTYR, ws.NVALS, ws.SERIES, ws.DEPTH, ws.NSER, chronology_unit,
+               ws.ILIST, "IW", ws.TITLE);
+}
+
+void open_output(Io& io, WorkingSet& ws, int unit) {
+  // An existing file of the same name is emptied: it ends up holding exactly
+  // what this run writes, also when that is nothing.
+  (void)io.open(unit, text_of(ws.OUTNAME), textio::OpenStatus::replace, textio::no_branch);
+}
+
+}  // namespace
+
+DegreesMinutes split_degrees(float coordinate) {
+  const float a = std::fabs(coordinate);
+  if (!(a < 2147483648.0f)) return {INT32_MIN, INT32_MIN};
+  const float whole = std::trunc(a);
+  const auto degrees = static_cast<std::int32_t>(whole);
+  const auto minutes = static_cast<std::int32_t>((a - whole) * 60.0f);
+  return {coordinate < 0.0f ? -degrees : degrees, minutes};
+}
+
+void write_number_over(Io& io, std::span<char> field, std::int32_t number) {
+  static const std::array<Layout, 7> layouts{Layout::fixed("(I1)"), Layout::fixed("(I2)"),
+                                             Layout::fixed("(I3)"), Layout::fixed("(I4)"),
+                                             Layout::fixed("(I5)"), Layout::fixed("(I6)"),
+                                             Layout::fixed("(I7)")};
+  std::size_t digits = 1;
+  for (std::int32_t rest = number / 10; rest > 0; rest /= 10) ++digits;
+  digits = std::min({digits, field.size(), layouts.size()});
+  io.write_internal(field.last(digits), layouts[digits - 1], {number});
+}
+
+void open_outputs(Io& io, WorkingSet& ws) {
+  ask(io, "For header, enter your 2-character region id", ws.REGION);
+
+  textio::BLANK(ws.OUTNAME, static_cast<int>(ws.OUTNAME.size()));
+  std::copy(ws.REGION.begin(), ws.REGION.end(), ws.OUTNAME.begin());
+  std::string_view("_Recon_Headers.txt").copy(ws.OUTNAME.data() + 2, 18);
+  open_output(io, ws, header_unit);
+
+  textio::BLANK(ws.OUTNAME, static_cast<int>(ws.OUTNAME.size()));
+  ws.OUTNAME[0] = '!';
+  std::copy(ws.REGION.begin(), ws.REGION.end(), ws.OUTNAME.begin() + 1);
+  std::string_view(".CRN").copy(ws.OUTNAME.data() + 3, 4);
+  open_output(io, ws, chronology_unit);
+}
+
+void write_grid_points(Io& io, WorkingSet& ws) {
+  const auto ngrid = static_cast<std::size_t>(std::max(ws.NGRID, 0));
+  const auto nyears = static_cast<std::size_t>(std::max(ws.NYEARS, 0));
+  ws.GATHERED.assign(nyears, 0.0f);
+  ws.SERIES.assign(nyears, 0.0f);
+  ws.DEPTH.assign(nyears, 0);
+
+  // The rows of RECON hold one year each. Grid points are taken in blocks of
+  // sixteen neighbours, whose values for one year share a cache line: the
+  // block's columns are copied out in one sweep over the years, so that each
+  // row is visited once per block rather than once per grid point.
+  constexpr std::size_t block = 16;
+  std::vector<float> columns(block * nyears);
+  for (std::size_t first = 0; first < ngrid; first += block) {
+    const std::size_t width = std::min(block, ngrid - first);
+    for (std::size_t y = 0; y < nyears; ++y) {
+      const float* row = ws.RECON.row_data(y) + first;
+      for (std::size_t j = 0; j < width; ++j) columns[j * nyears + y] = row[j];
+    }
+    for (std::size_t j = 0; j < width; ++j) {
+      ws.IGRID = static_cast<std::int32_t>(first + j + 1);
+      write_grid_point(io, ws, std::span<const float>(columns).subspan(j * nyears, nyears));
+    }
+  }
+}
+
+}  // namespace driver

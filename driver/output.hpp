@@ -1,0 +1,37 @@
+#pragma once
+// The region id, the two output files, and the grid-point loop: every grid
+// point's series scaled, its header line written to both files, and its index
+// records appended to the chronology file by TRRW.
+
+#include <cstdint>
+#include <span>
+
+#include "driver/working_set.hpp"
+#include "textio/io.hpp"
+
+namespace driver {
+
+inline constexpr int header_unit = 9;
+inline constexpr int chronology_unit = 10;
+
+struct DegreesMinutes {
+  std::int32_t degrees;
+  std::int32_t minutes;
+};
+// Splits a coordinate into whole degrees and whole minutes, both cut toward
+// zero; the minutes are never negative, so -0.5 gives 0 degrees 30 minutes.
+// A coordinate beyond the 32-bit range or not a number gives fields of
+// asterisks.
+DegreesMinutes split_degrees(float coordinate);
+
+// Writes `number` (1 or more) over the end of `field`, right-aligned in as
+// many digits as it has: "GP0000" with 12 becomes "GP0012".
+void write_number_over(textio::Io& io, std::span<char> field, std::int32_t number);
+
+// Asks for the region id and opens both output files.
+void open_outputs(textio::Io& io, WorkingSet& ws);
+
+// Converts and writes every grid point.
+void write_grid_points(textio::Io& io, WorkingSet& ws);
+
+}  // namespace driver

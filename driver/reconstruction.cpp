@@ -1,0 +1,67 @@
+#include "driver/reconstruction.hpp"
+
+#include <array>
+#include <new>
+
+#include "driver/dialogue.hpp"
+
+namespace driver {
+
+namespace {
+
+using textio::Io;
+using textio::Outcome;
+
+constexpr int input_unit = 9;
+
+// Reads the year records; returns when the file ends.
+void read_year_records(Io& io, WorkingSet& ws) {
+  static const textio::Layout error_line = textio::Layout::fixed("(/,1X,A,I6)");
+  ws.NYEARS = 1;
+  for (;;) {
+    const std::array targets{textio::list_int(ws.IYEAR),
+                             textio::list_floats(ws.RECON.row(static_cast<std::size_t>(ws.NYEARS) - 1))};
+    switch (io.read_list(input_unit, targets, textio::on_error | textio::on_end)) {
+      case Outcome::done:
+        break;
+      case Outcome::end:
+        return;
+      case Outcome::error:
+        io.write(textio::console_unit, error_line,
+                 {"Error reading the Corvane reconstructions: line ", ws.NYEARS});
+        // A conversion that failed must not look like success to a script.
+        io.stop({}, exit_bad_reconstruction);
+    }
+    if (ws.NYEARS == 1) ws.FIRSTYR = ws.IYEAR;
+    ++ws.NYEARS;
+  }
+}
+
+}  // namespace
+
+void read_reconstruction(Io& io, WorkingSet& ws) {
+  ask_for_input_file(io, input_unit, "Open Corvane reconstruction file",
+                     "Corvane reconstruction file not found. Try again or / to exit.", ws.FNAME);
+  static const textio::Layout opened = textio::Layout::fixed("(1X,A,A)");
+  io.write(textio::console_unit, opened,
+           {"Reconstruction file opened: ", std::string_view(ws.FNAME.data(), ws.FNAME.size())});
+
+  static const textio::Layout title = textio::Layout::fixed("(A)");
+  (void)io.read(input_unit, title, {textio::target(ws.TITLE)}, textio::no_branch);
+
+  ws.RECON = ReconStore(static_cast<std::size_t>(ws.NGRID));
+  try {
+    read_year_records(io, ws);
+  } catch (const std::bad_alloc&) {
+    io.fail(textio::Op::read, input_unit, "Not enough memory to hold the reconstruction file");
+  }
+  --ws.NYEARS;
+  ws.LASTYR = year_plus(ws.FIRSTYR, std::int64_t{ws.NYEARS} - 1);
+
+  static const textio::Layout report = textio::Layout::fixed("(/,1X,A,3I6)");
+  io.write(textio::console_unit, report,
+           {"Corvane reconstructions read: ", ws.FIRSTYR, ws.LASTYR, ws.NYEARS});
+  io.close(input_unit);
+}
+
+}  // namespace driver

@@ -1,0 +1,34 @@
+#pragma once
+// Faux-chronology scaling: a grid point's column of reconstructed values
+// becomes a series of index values around 1.0. Missing values are dropped,
+// the rest standardised with their own mean and standard deviation, and then
+// squeezed around 1.0 by a factor that starts at 0.2 and is lowered by 0.01
+// until no value is negative. All arithmetic is 32-bit floating point, each
+// operation rounded on its own, in the order written here.
+
+#include <cstdint>
+#include <span>
+
+#include "driver/working_set.hpp"
+
+namespace driver {
+
+// The missing-value marker of reconstruction files: -99.999 as a 32-bit float.
+inline constexpr float missing_value = -99.999f;
+inline constexpr std::int32_t faux_sample_depth = 10;
+
+// MNSD: mean and standard deviation of the first `n` values (n is cut to the
+// array's length). `reduction` is the number of degrees of freedom taken away
+// in addition to the one the mean takes: 0 gives the sample deviation.
+void MNSD(std::span<const float> values, std::int32_t n, float& mean, float& sdev,
+          std::int32_t reduction);
+
+// Gathers grid point IGRID's valid values from `column` (its values for year
+// records 1 to NYEARS), in year order: a value equal to the marker, or not a
+// finite number, is dropped. Sets NVALS, SFIRSTYR and SLASTYR.
+void gather_series(WorkingSet& ws, std::span<const float> column);
+
+// Scales the gathered values into SERIES with the factor search.
+void scale_series(WorkingSet& ws);
+
+}  // namespace driver
