@@ -66,10 +66,21 @@ class LayoutParser {
   void skip_blanks() {
     while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t')) ++pos_;
   }
-  // The next character that is not a blank, or '\0' at the end of the list.
+  // The next character that is not a blank, or '\0' at the end of the list
+  // (a NUL byte inside the text is told apart by at_end()).
   char peek() {
     skip_blanks();
     return pos_ < end_ ? text_[pos_] : '\0';
+  }
+  bool at_end() {
+    skip_blanks();
+    return pos_ >= end_;
+  }
+  // Whether a group, with or without its repeat count, starts here.
+  bool group_ahead() {
+    std::size_t i = pos_;
+    while (i < end_ && (is_digit(text_[i]) || text_[i] == ' ' || text_[i] == '\t')) ++i;
+    return i < end_ && text_[i] == '(';
   }
 
   // Index of the parenthesis that closes the one at `open`, quotes respected.
@@ -119,15 +130,17 @@ class LayoutParser {
   // A list of items up to the end of the text or a closing parenthesis,
   // which is left for the caller.
   bool parse_list(int depth) {
-    // What the last thing read was: nothing yet, an item, a comma, or "/" or
-    // "$", which separate items by themselves and may also stand by a comma.
+    // What the last thing read was: nothing yet, an item, a comma, or "/",
+    // "$" or a group, which separate items by themselves and may also stand
+    // by a comma.
     enum { start, item, comma, mark } last = start;
     for (;;) {
       const char c = peek();
-      if (c == '\0' || c == ')') {
+      const bool end = at_end();
+      if (end || c == ')') {
         if (last == comma) return fail("item expected after comma");
         if (c == ')' && depth == 0) return fail("unbalanced )");
-        if (c == '\0' && depth > 0) return fail("missing )");
+        if (end && depth > 0) return fail("missing )");
         return true;
       }
       if (c == ',') {
@@ -136,11 +149,14 @@ class LayoutParser {
         last = comma;
         continue;
       }
-      if (last == item && c != '/' && c != '$') return fail("comma expected between items");
+      if (last == item && c != '/' && c != '$' && !group_ahead())
+        return fail("comma expected between items");
       const std::size_t before = out_.items_.size();
       if (!parse_item(depth)) return false;
       const ItemKind kind = out_.items_[before].kind;
-      last = (kind == ItemKind::slash || kind == ItemKind::keep_open) ? mark : item;
+      const bool separates = kind == ItemKind::slash || kind == ItemKind::keep_open ||
+                             kind == ItemKind::group_open;
+      last = separates ? mark : item;
     }
   }
 
@@ -153,7 +169,7 @@ class LayoutParser {
       has_repeat = true;
     }
     const char c = upper(peek());
-    if (c == '\0') return fail("item expected after number");
+    if (at_end()) return fail("item expected after number");
     if (has_repeat && repeat == 0 && c != 'X') return fail("repeat count must not be zero");
     ++pos_;
     LayoutItem item{};
