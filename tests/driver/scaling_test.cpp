@@ -1,0 +1,201 @@
+#include "driver/scaling.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "driver/working_set.hpp"
+
+namespace driver {
+namespace {
+
+constexpr float M = missing_value;
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf = std::numeric_limits<float>::infinity();
+
+TEST(MNSD, MeanAndSampleDeviation) {
+  const std::vector<float> values{1.0f, 2.0f, 3.0f, 100.0f};
+  float mean = -1, sdev = -1;
+  MNSD(values, 3, mean, sdev, 0);  // only the first three count
+  EXPECT_EQ(2.0f, mean);
+  EXPECT_EQ(1.0f, sdev);
+
+  // The reduction takes one more degree of freedom: divisor 3 - 1 - 1.
+  MNSD(values, 3, mean, sdev, 1);
+  EXPECT_EQ(2.0f, mean);
+  EXPECT_EQ(std::sqrt(2.0f), sdev);
+
+  // No values: the mean is 0 / 0.
+  MNSD(values, 0, mean, sdev, 0);
+  EXPECT_TRUE(std::isnan(mean));
+  EXPECT_EQ(0.0f, sdev);
+}
+
+TEST(MNSD, SumsInThirtyTwoBitsInArrayOrder) {
+  // 1e8 + 1 rounds back to 1e8 in 32 bits, so the 1 is lost before -1e8
+  // comes: the mean is 0, not 1/3.
+  const std::vector<float> values{1e8f, 1.0f, -1e8f};
+  float mean = -1, sdev = -1;
+  MNSD(values, 3, mean, sdev, 0);
+  EXPECT_EQ(0.0f, mean);
+}
+
+// A working set holding one grid point's column, with room for its series as
+// the grid-point loop makes it.
+WorkingSet set_for(const std::vector<float>& column, std::int32_t first_year) {
+  WorkingSet ws;
+  ws.FIRSTYR = first_year;
+  ws.NYEARS = static_cast<std::int32_t>(column.size());
+  ws.GATHERED.assign(column.size(), 0.0f);
+  ws.SERIES.assign(column.size(), 0.0f);
+  ws.DEPTH.assign(column.size(), 0);
+  return ws;
+}
+
+struct GatherCase {
+  std::string name;
+  std::vector<float> column;  // years 1901 on
+  std::vector<float> gathered;
+  std::int32_t first, last;
+};
+
+TEST(GatherSeries, DropsMissingValuesAndPacksTheRest) {
+  const std::vector<GatherCase> cases{
+      {"no marker", {0.5f, -1.0f, 2.0f, 0.0f}, {0.5f, -1.0f, 2.0f, 0.0f}, 1901, 1904},
+      {"first three missing", {M, M, M, 0.5f, 1.5f}, {0.5f, 1.5f}, 1904, 1905},
+      // The values after a gap are counted one year earlier than their records.
+      {"one missing in the middle", {0.5f, 1.0f, M, 1.5f, 2.5f}, {0.5f, 1.0f, 1.5f, 2.5f}, 1901, 1904},
+      {"missing at the end", {0.5f, 1.0f, M, M}, {0.5f, 1.0f}, 1901, 1902},
+      {"near the marker is a value", {-99.99f, -100.0f, -99.998f}, {-99.99f, -100.0f, -99.998f}, 1901, 1903},
+      {"no finite number", {nan, 1.0f, inf, -inf, 2.0f}, {1.0f, 2.0f}, 1902, 1903},
+      {"a single value", {M, 7.0f, M}, {7.0f}, 1902, 1902},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkingSet ws = set_for(c.column, 1901);
+    gather_series(ws, c.column);
+    ASSERT_EQ(static_cast<std::int32_t>(c.gathered.size()), ws.NVALS);
+    EXPECT_EQ(c.gathered, std::vector<float>(ws.GATHERED.begin(), ws.GATHERED.begin() + ws.NVALS));
+    EXPECT_EQ(std::vector<std::int32_t>(c.gathered.size(), 10),
+              std::vector<std::int32_t>(ws.DEPTH.begin(), ws.DEPTH.begin() + ws.NVALS));
+    EXPECT_EQ(c.first, ws.SFIRSTYR);
+    EXPECT_EQ(c.last, ws.SLASTYR);
+  }
+}
+
+TEST(GatherSeries, AllMissingGivesAnEmptyRangeAtTheFirstYear) {
+  const std::vector<float> column{M, M, M};
+  WorkingSet ws = set_for(column, -5);
+  ws.SFIRSTYR = 1234;  // left by an earlier grid point
+  ws.SLASTYR = 1300;
+  ws.NVALS = 2;
+  gather_series(ws, column);
+  EXPECT_EQ(0, ws.NVALS);
+  EXPECT_EQ(-5, ws.SFIRSTYR);
+  EXPECT_EQ(-6, ws.SLASTYR);
+}
+
+TEST(GatherSeries, NoYearRecords) {
+  WorkingSet ws = set_for({}, 0);
+  gather_series(ws, {});
+  EXPECT_EQ(0, ws.NVALS);
+  EXPECT_EQ(0, ws.SFIRSTYR);
+  EXPECT_EQ(-1, ws.SLASTYR);
+}
+
+// Gathers and scales one column; returns the scaled series.
+std::vector<float> scaled(WorkingSet& ws, const std::vector<float>& column) {
+  ws = set_for(column, 1901);
+  gather_series(ws, column);
+  scale_series(ws);
+  return {ws.SERIES.begin(), ws.SERIES.begin() + ws.NVALS};
+}
+
+TEST(ScaleSeries, StandardisesAndSqueezesAroundOne) {
+  WorkingSet ws;
+  const std::vector<float> s = scaled(ws, {1.0f, 2.0f, M, 3.0f});
+  ASSERT_EQ(3u, s.size());
+  EXPECT_FLOAT_EQ(0.8f, s[0]);
+  EXPECT_FLOAT_EQ(1.0f, s[1]);
+  EXPECT_FLOAT_EQ(1.2f, s[2]);
+  EXPECT_EQ(2.0f, ws.MEAN);
+  EXPECT_EQ(1.0f, ws.SDEV);
+  EXPECT_EQ(0.2f, ws.FACTOR);
+}
+
+TEST(ScaleSeries, LowersTheFactorUntilNoValueIsNegative) {
+  // 35 values 0.0 and one -1.0: mean -1/36, deviation 1/6, the -1.0 stands
+  // 35/6 deviations below the mean. Factors 0.2, 0.19 and 0.18 take it below
+  // zero; 0.17 keeps it just above.
+  for (std::size_t where : {std::size_t{0}, std::size_t{17}, std::size_t{35}}) {
+    SCOPED_TRACE(where);
+    std::vector<float> column(36, 0.0f);
+    column[where] = -1.0f;
+    WorkingSet ws;
+    const std::vector<float> s = scaled(ws, column);
+    const float lowered_thrice = 0.2f + -0.01f + -0.01f + -0.01f;
+    EXPECT_EQ(lowered_thrice, ws.FACTOR);
+    ASSERT_EQ(36u, s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      // Each attempt starts again from the gathered values.
+      EXPECT_NEAR(i == where ? 0.0083333f : 1.0283333f, s[i], 2e-6f) << i;
+    }
+  }
+}
+
+TEST(ScaleSeries, TwentySixValuesOrFewerKeepTheFirstFactor) {
+  // n - 1 zeros and one -1.0 put the -1.0 at -(n - 1) / sqrt(n) deviations:
+  // -4.90 for 26 values, still above -5; -5.004 for 27 values, below it.
+  for (std::size_t n : {2u, 3u, 10u, 26u, 27u}) {
+    SCOPED_TRACE(n);
+    std::vector<float> column(n, 0.0f);
+    column[n / 2] = -1.0f;
+    WorkingSet ws;
+    const std::vector<float> s = scaled(ws, column);
+    EXPECT_EQ(n <= 26 ? 0.2f : 0.2f + -0.01f, ws.FACTOR);
+    for (float x : s) EXPECT_GE(x, 0.0f);
+  }
+}
+
+TEST(ScaleSeries, NoUsableDeviationGivesOneForEveryValue) {
+  const std::vector<std::vector<float>> columns{
+      {3.5f},
+      {M, -2.0f, M},
+      {0.7f, 0.7f, 0.7f, 0.7f},
+      {-99.99f, -99.99f},
+      {0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f},  // a mean that is not exactly 0.1
+  };
+  for (const auto& column : columns) {
+    WorkingSet ws;
+    const std::vector<float> s = scaled(ws, column);
+    EXPECT_EQ(std::vector<float>(s.size(), 1.0f), s) << column.size() << " values";
+    EXPECT_FALSE(s.empty());
+  }
+}
+
+TEST(ScaleSeries, NoValuesScalesNothing) {
+  WorkingSet ws;
+  EXPECT_TRUE(scaled(ws, {M, M}).empty());
+  EXPECT_EQ(0.2f, ws.FACTOR);
+}
+
+TEST(ScaleSeries, VeryLongSeriesEndsWithinTwentyLowerings) {
+  // 4999 zeros and one -1.0: the -1.0 stands about 70.7 deviations below the
+  // mean, which only the factor after nineteen lowerings keeps above zero.
+  std::vector<float> column(5000, 0.0f);
+  column[0] = -1.0f;
+  WorkingSet ws;
+  const std::vector<float> s = scaled(ws, column);
+  float factor = 0.2f;
+  for (int i = 0; i < 19; ++i) factor = factor + -0.01f;
+  EXPECT_EQ(factor, ws.FACTOR);
+  EXPECT_GE(s[0], 0.0f);
+  EXPECT_LT(s[0], 0.3f);
+}
+
+}  // namespace
+}  // namespace driver
