@@ -225,8 +225,8 @@ TEST(EditFixed, ZeroWidthWritesNothing) { EXPECT_EQ(fixed_field(0, 3, 1.5f), "")
 TEST(EditFixed, HugeDecimalCountsStayInsideTheField) {
   EXPECT_EQ(fixed_field(10, 99999, 0.5f), "**********");
   EXPECT_EQ(fixed_field(99999, 99999, 0.5f), std::string(99999, '*'));
-  EXPECT_EQ(fixed_field(99999, 99998, 0.5f), "." + std::string("5") + std::string(99997, '0'));
-  EXPECT_EQ(fixed_field(100002, 99999, -0.5f), "-0.5" + std::string(99998, '0'));
+  EXPECT_EQ(fixed_field(99999, 99998, 0.5f), std::string(".5").append(99997, '0'));
+  EXPECT_EQ(fixed_field(100002, 99999, -0.5f), std::string("-0.5").append(99998, '0'));
   EXPECT_EQ(fixed_field(99999, 0, 0.5f), std::string(99997, ' ') + "1.");
 }
 
@@ -315,7 +315,7 @@ std::string reference_text(float value, int d) {
     std::size_t i = digits.size();
     while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
     if (i == 0) {
-      digits.insert(0, "1");
+      digits.insert(digits.begin(), '1');
       ++int_len;
     } else {
       ++digits[i - 1];
@@ -325,7 +325,9 @@ std::string reference_text(float value, int d) {
   integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size() - 1));
   const std::string fraction = digits.substr(int_len);
   const bool zero = integer == "0" && fraction.find_first_not_of('0') == std::string::npos;
-  return (std::signbit(value) && !zero ? "-" : "") + integer + "." + fraction;
+  std::string text = std::signbit(value) && !zero ? "-" : "";
+  text.append(integer).append(".").append(fraction);
+  return text;
 }
 
 std::string trimmed_fixed(int w, int d, float v) {
