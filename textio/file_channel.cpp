@@ -222,12 +222,14 @@ int FileChannel::write_line(std::string_view text, bool line_end) {
   if (fd_ < 0) return EBADF;
   if (!writing_) {
     // Output goes where reading stood; what follows it is cut off at the
-    // first block written.
+    // first block written, also when the file was written before a rewind
+    // or backspace.
     write_at_ = read_position();
     begin_ = end_ = 0;
     in_offset_ = write_at_;
     at_eof_ = false;
     writing_ = true;
+    cut_ = false;
   }
   if (std::memchr(text.data(), '\r', text.size()) == nullptr) {
     out_.append(text);

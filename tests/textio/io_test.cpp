@@ -1,0 +1,600 @@
+#include "textio/io.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using textio::Io;
+using textio::Layout;
+using textio::OpenStatus;
+using textio::Outcome;
+using textio::RunEnd;
+using textio::Value;
+using textio::console_unit;
+using textio::no_branch;
+using textio::on_end;
+using textio::on_error;
+
+// Every test gets a fresh directory for its files and a console of string
+// streams: what the user types is set before the Io is made.
+class IoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "fauxcrn-io-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  std::string path(std::string_view name) const { return dir_ + "/" + std::string(name); }
+  void put_file(std::string_view name, std::string_view contents) const {
+    std::ofstream(path(name), std::ios::binary) << contents;
+  }
+  std::string file(std::string_view name) const {
+    std::ifstream f(path(name), std::ios::binary);
+    EXPECT_TRUE(f.good()) << name;
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }
+  static std::string numbered_lines(int from, int to) {
+    std::string text;
+    for (int i = from; i <= to; ++i) text += "line " + std::to_string(i) + "\n";
+    return text;
+  }
+
+  Io& make_io(std::string typed = {}, textio::IoSettings settings = {8, 0}) {
+    in_.str(std::move(typed));
+    io_.emplace(in_, out_, err_, settings);
+    return *io_;
+  }
+
+  // Reads the next line of a channel whole into an 80-character text.
+  std::string read_line(int unit, Outcome expected = Outcome::done) {
+    std::array<char, 80> text;
+    text.fill(' ');
+    const Outcome got = io_->read(unit, line_layout_, {textio::target(std::span<char>(text))},
+                                  on_end);
+    EXPECT_EQ(got, expected);
+    std::string_view s(text.data(), text.size());
+    return std::string(s.substr(0, s.find_last_not_of(' ') + 1));
+  }
+  void write_line(int unit, std::string_view text) {
+    io_->write(unit, text_layout_, {Value{text}});
+  }
+
+  // Runs `body`, which must end the run; returns its exit status.
+  template <class Body>
+  int run_end(Body body) {
+    try {
+      body();
+    } catch (const RunEnd& end) {
+      return end.status;
+    }
+    ADD_FAILURE() << "the run did not end";
+    return -1;
+  }
+
+  std::string dir_;
+  std::istringstream in_;
+  std::ostringstream out_;
+  std::ostringstream err_;
+  std::optional<Io> io_;
+  const Layout line_layout_ = Layout::fixed("A");
+  const Layout text_layout_ = Layout::fixed("A");
+};
+
+// --- Opening --------------------------------------------------------------
+
+TEST_F(IoTest, OldOpenTrimsBlanksAroundTheName) {
+  put_file("data.txt", "first\n");
+  Io& io = make_io();
+  ASSERT_TRUE(io.open(9, "   " + path("data.txt") + "     ", OpenStatus::old_file, on_error));
+  EXPECT_EQ(read_line(9), "first");
+  io.close(9);
+}
+
+TEST_F(IoTest, OldOpenFailuresTakeTheErrorBranch) {
+  std::filesystem::create_directory(path("adir"));
+  const std::string names[] = {
+      std::string(40, ' '),
+      path("missing.txt"),
+      "  " + path("missing.txt") + "  ",
+      path("adir"),
+  };
+  Io& io = make_io();
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(io.open(9, name, OpenStatus::old_file, on_error));
+    io.close(9);  // the channel stayed free: nothing to close
+  }
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(out_.str(), "");
+}
+
+TEST_F(IoTest, OpenFailureWithoutBranchEndsTheRun) {
+  Io& io = make_io("\n");
+  EXPECT_EQ(run_end([&] { (void)io.open(9, path("missing.txt"), OpenStatus::old_file, no_branch); }),
+            textio::exit_after_failure);
+  EXPECT_EQ(err_.str(),
+            "? System Error:\n"
+            "? No such file or directory\n"
+            "? OPEN(UNIT=9,...\n");
+  EXPECT_EQ(out_.str(), "Press RETURN to quit the program.\n");
+}
+
+TEST_F(IoTest, UnknownOverExistingFileKeepsOnlyTheWrittenLines) {
+  put_file("out.txt", numbered_lines(1, 10));
+  Io& io = make_io();
+  ASSERT_TRUE(io.open(10, path("out.txt"), OpenStatus::unknown, no_branch));
+  write_line(10, "a");
+  write_line(10, "bb");
+  write_line(10, "ccc");
+  io.close(10);
+  EXPECT_EQ(file("out.txt"), "a\nbb\nccc\n");
+}
+
+TEST_F(IoTest, UnknownClosedWithoutWritingLeavesTheFile) {
+  put_file("out.txt", numbered_lines(1, 10));
+  Io& io = make_io();
+  ASSERT_TRUE(io.open(10, path("out.txt"), OpenStatus::unknown, no_branch));
+  io.close(10);
+  EXPECT_EQ(file("out.txt"), numbered_lines(1, 10));
+}
+
+TEST_F(IoTest, ReplaceEmptiesAtTheOpen) {
+  put_file("out.txt", numbered_lines(1, 10));
+  Io& io = make_io();
+  ASSERT_TRUE(io.open(10, path("out.txt"), OpenStatus::replace, no_branch));
+  io.close(10);
+  EXPECT_EQ(file("out.txt"), "");
+}
+
+mode_t process_umask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+TEST_F(IoTest, NewFileIsEmptyWithItsPermissionBits) {
+  struct Case {
+    mode_t create_mask;
+    mode_t mode;
+  };
+  const Case cases[] = {{0, 0664}, {0022, 0644}, {0077, 0600}, {0777, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.create_mask);
+    const std::string name = "new" + std::to_string(c.create_mask) + ".txt";
+    Io& io = make_io({}, {8, c.create_mask});
+    ASSERT_TRUE(io.open(10, path(name), OpenStatus::unknown, no_branch));
+    io.close(10);
+    struct stat st {};
+    ASSERT_EQ(::stat(path(name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(st.st_mode & 0777, c.mode & ~process_umask());
+  }
+}
+
+TEST(IoSettings, FromEnvironment) {
+  struct Case {
+    const char* umask;    // nullptr: unset
+    const char* tabsize;  // nullptr: unset
+    mode_t create_mask;
+    int tab_width;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, 0, 8},
+      {"027", "4", 027, 4},
+      {"7", "0", 07, 0},
+      {"", "", 0, 8},
+      {"8", "x", 0, 8},       // not octal, not a number
+      {"1000", "-1", 0, 8},   // beyond the permission bits, negative
+      {"22 ", "8 ", 0, 8},    // trailing garbage
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.umask ? c.umask : "(unset)") + " " + (c.tabsize ? c.tabsize : "(unset)"));
+    if (c.umask) ::setenv("UMASK", c.umask, 1); else ::unsetenv("UMASK");
+    if (c.tabsize) ::setenv("TABSIZE", c.tabsize, 1); else ::unsetenv("TABSIZE");
+    const textio::IoSettings s = textio::IoSettings::from_environment();
+    EXPECT_EQ(s.create_mask, c.create_mask);
+    EXPECT_EQ(s.tab_width, c.tab_width);
+  }
+  ::unsetenv("UMASK");
+  ::unsetenv("TABSIZE");
+}
+
+// --- Positioning ------------------------------------------------------------
+
+TEST_F(IoTest, RewindReadsTheFirstLineAgain) {
+  put_file("in.txt", numbered_lines(1, 7));
+  Io& io = make_io();
+  ASSERT_TRUE(io.open(9, path("in.txt"), OpenStatus::old_file, no_branch));
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(read_line(9), "line " + std::to_string(i));
+  io.rewind(9);
+  EXPECT_EQ(read_line(9), "line 1");
+  EXPECT_EQ(read_line(9), "line 2");
+  io.close(9);
+}
+
+TEST_F(IoTest, BackspaceReadsTheLastLineAgain) {
+  put_file("in.txt", numbered_lines(1, 3));
+  Io& io = make_io();
+  ASSERT_TRUE(io.open(9, path("in.txt"), OpenStatus::old_file, no_branch));
+  EXPECT_EQ(read_line(9), "line 1");
+  EXPECT_EQ(read_line(9), "line 2");
+  io.backspace(9);
+  EXPECT_EQ(read_line(9), "line 2");
+  EXPECT_EQ(read_line(9), "line 3");
+  EXPECT_EQ(read_line(9, Outcome::end), "");
+  // After the end was met, backspace clears the end state and stays there.
+  io.backspace(9);
+  EXPECT_EQ(read_line(9, Outcome::end), "");
+  io.rewind(9);
+  EXPECT_EQ(read_line(9), "line 1");
+  io.close(9);
+}
+
+TEST_F(IoTest, BackspaceGoesBackOverAWholeReadOfSeveralLines) {
+  put_file("in.txt", " 1\n 2\n 3\n");
+  Io& io = make_io();
+  ASSERT_TRUE(io.open(9, path("in.txt"), OpenStatus::old_file, no_branch));
+  std::int32_t a = 0, b = 0;
+  EXPECT_EQ(io.read(9, Layout::fixed("I2/I2"), {textio::target(a), textio::target(b)}, no_branch),
+            Outcome::done);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 2);
+  io.backspace(9);
+  EXPECT_EQ(read_line(9), " 1");
+  io.close(9);
+}
+
+TEST_F(IoTest, WritingAfterRewindEndsTheFileAtTheWrittenLines) {
+  Io& io = make_io();
+  ASSERT_TRUE(io.open(10, path("out.txt"), OpenStatus::unknown, no_branch));
+  write_line(10, "first line");
+  write_line(10, "second line");
+  write_line(10, "third line");
+  io.rewind(10);
+  EXPECT_EQ(read_line(10), "first line");
+  write_line(10, "new");
+  io.close(10);
+  EXPECT_EQ(file("out.txt"), "first line\nnew\n");
+}
+
+TEST_F(IoTest, ReadingAfterWritingMeetsTheEnd) {
+  put_file("out.txt", numbered_lines(1, 5));
+  Io& io = make_io();
+  ASSERT_TRUE(io.open(10, path("out.txt"), OpenStatus::unknown, no_branch));
+  EXPECT_EQ(read_line(10), "line 1");
+  write_line(10, "two");
+  EXPECT_EQ(read_line(10, Outcome::end), "");
+  io.rewind(10);
+  EXPECT_EQ(read_line(10), "line 1");
+  EXPECT_EQ(read_line(10), "two");
+  EXPECT_EQ(read_line(10, Outcome::end), "");
+  io.close(10);
+  EXPECT_EQ(file("out.txt"), "line 1\ntwo\n");
+}
+
+// --- Input lines ------------------------------------------------------------
+
+TEST_F(IoTest, InputLineRules) {
+  struct Case {
+    int tab_width;
+    std::string_view contents;
+    std::vector<std::string> lines;  // each read into 12 characters
+  };
+  const Case cases[] = {
+      {8, "crlf\r\nnext\r\n", {"crlf        ", "next        "}},
+      {8, "a\rb\r\n", {"ab          "}},
+      {8, "\tx\n", {"        x   "}},
+      {8, "abcde\tx\n", {"abcde   x   "}},
+      {8, "abcdefgh\tx\n", {"abcdefgh    "}},
+      {4, "ab\tx\n", {"ab  x       "}},
+      {0, "a\tb\n", {"a\tb         "}},
+      {8, "no line end", {"no line end "}},
+      {8, "\n\nx", {"            ", "            ", "x           "}},
+      {8, "longer than twelve\nx\n", {"longer than ", "x           "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.contents));
+    put_file("in.txt", c.contents);
+    Io& io = make_io({}, {c.tab_width, 0});
+    ASSERT_TRUE(io.open(9, path("in.txt"), OpenStatus::old_file, no_branch));
+    for (const std::string& expected : c.lines) {
+      std::array<char, 12> text{};
+      EXPECT_EQ(io.read(9, line_layout_, {textio::target(std::span<char>(text))}, no_branch),
+                Outcome::done);
+      EXPECT_EQ(std::string_view(text.data(), text.size()), expected);
+    }
+    EXPECT_EQ(read_line(9, Outcome::end), "");
+    io.close(9);
+  }
+}
+
+TEST_F(IoTest, ConsoleLinesFollowTheSameRules) {
+  make_io("a\tb\r\nlast");
+  EXPECT_EQ(read_line(console_unit), "a       b");
+  EXPECT_EQ(read_line(console_unit), "last");
+  EXPECT_EQ(read_line(console_unit, Outcome::end), "");
+}
+
+TEST_F(IoTest, LongLinesAreReadWhole) {
+  const std::size_t size = std::size_t{5} << 20;
+  std::string first(size, 'x');
+  first.back() = 'E';
+  std::string second(3 * size / 2, 'y');
+  put_file("in.txt", first + "\n" + second + "\nshort\n");
+  Io& io = make_io();
+  ASSERT_TRUE(io.open(9, path("in.txt"), OpenStatus::old_file, no_branch));
+  std::vector<char> text(size + 1, '?');
+  EXPECT_EQ(io.read(9, line_layout_, {textio::target(std::span<char>(text))}, no_branch),
+            Outcome::done);
+  EXPECT_EQ(std::string_view(text.data(), size), first);
+  EXPECT_EQ(text.back(), ' ');
+  EXPECT_EQ(io.read(9, line_layout_, {textio::target(std::span<char>(text))}, no_branch),
+            Outcome::done);
+  EXPECT_EQ(std::string_view(text.data(), text.size()), second.substr(0, text.size()));
+  EXPECT_EQ(read_line(9), "short");
+  io.close(9);
+}
+
+// --- Output -----------------------------------------------------------------
+
+TEST_F(IoTest, OutputLargerThanOneBlock) {
+  put_file("out.txt", std::string(1 << 20, 'z'));
+  Io& io = make_io();
+  ASSERT_TRUE(io.open(10, path("out.txt"), OpenStatus::unknown, no_branch));
+  std::string expected;
+  const Layout layout = Layout::fixed("I6,1X,A");
+  const std::string filler(73, '.');
+  for (std::int32_t i = 1; i <= 3000; ++i) {
+    io.write(10, layout, {Value{i}, Value{std::string_view(filler)}});
+    const std::string number = std::to_string(i);
+    expected += std::string(6 - number.size(), ' ') + number + " " + filler + "\n";
+  }
+  io.close(10);
+  EXPECT_GT(expected.size(), std::size_t{3} << 16);
+  EXPECT_EQ(file("out.txt"), expected);
+}
+
+TEST_F(IoTest, QuestionLeavesTheLineOpenForTheAnswer) {
+  Io& io = make_io("coords.xy\n");
+  io.write(console_unit, Layout::fixed("(/,1X,'Open Corvane XY coordinate file',T50,'==> ',$)"));
+  EXPECT_EQ(out_.str(), "\n Open Corvane XY coordinate file                 ==> ");
+  std::array<char, 40> name{};
+  EXPECT_EQ(io.read(console_unit, line_layout_, {textio::target(std::span<char>(name))}, no_branch),
+            Outcome::done);
+  EXPECT_EQ(std::string_view(name.data(), 9), "coords.xy");
+  io.write(console_unit, Layout::fixed("1X,'next'"));
+  EXPECT_EQ(out_.str(), "\n Open Corvane XY coordinate file                 ==>  next\n");
+}
+
+TEST_F(IoTest, ConsoleOutputDropsCarriageReturns) {
+  Io& io = make_io();
+  io.write(console_unit, Layout::fixed("A,'b'"), {Value{"a\r"}});
+  EXPECT_EQ(out_.str(), "ab\n");
+}
+
+TEST_F(IoTest, InternalLine) {
+  Io& io = make_io();
+  std::array<char, 8> text;
+  text.fill('#');
+  io.write_internal(text, Layout::fixed("I4"), {Value{42}});
+  EXPECT_EQ(std::string_view(text.data(), text.size()), "  42    ");
+  std::array<char, 3> digits{};
+  io.write_internal(digits, Layout::fixed("I3"), {Value{7}});
+  EXPECT_EQ(std::string_view(digits.data(), digits.size()), "  7");
+  io.write_internal(digits, Layout::fixed("I3"), {Value{123}});
+  EXPECT_EQ(std::string_view(digits.data(), digits.size()), "123");
+}
+
+TEST_F(IoTest, InternalLineOverflowEndsTheRun) {
+  struct Case {
+    const char* layout;
+    std::int32_t value;
+  };
+  const Case cases[] = {{"I4", 1234}, {"I2/I2", 12}, {"I2,I2", 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    out_.str({});
+    err_.str({});
+    Io& io = make_io("\n");
+    std::array<char, 3> text{};
+    EXPECT_EQ(run_end([&] {
+                io.write_internal(text, Layout::fixed(c.layout), {Value{c.value}, Value{c.value}});
+              }),
+              textio::exit_after_failure);
+    EXPECT_EQ(err_.str(),
+              "? Run-time error:\n"
+              "? Attempt to write a record longer than specified record length\n"
+              "? WRITE(UNIT=INTERNAL,...\n");
+    EXPECT_EQ(out_.str(), "Press RETURN to quit the program.\n");
+  }
+}
+
+// --- The end of a run ------------------------------------------------------------
+
+TEST_F(IoTest, ReadPastEndWithoutBranch) {
+  put_file("empty.txt", "");
+  put_file("held.txt", "old contents\n");
+  Io& io = make_io("\nnot read\n");
+  ASSERT_TRUE(io.open(9, path("empty.txt"), OpenStatus::old_file, no_branch));
+  ASSERT_TRUE(io.open(10, path("held.txt"), OpenStatus::unknown, no_branch));
+  write_line(10, "held output");
+  std::array<char, 80> title{};
+  EXPECT_EQ(run_end([&] {
+              (void)io.read(9, line_layout_, {textio::target(std::span<char>(title))}, on_error);
+            }),
+            textio::exit_after_failure);
+  EXPECT_EQ(err_.str(),
+            "? Run-time error:\n"
+            "? Attempt to read past end of file\n"
+            "? READ(UNIT=9,...\n");
+  EXPECT_EQ(out_.str(), "Press RETURN to quit the program.\n");
+  // The report waited for one line, and wrote the held output first.
+  std::string rest;
+  std::getline(in_, rest);
+  EXPECT_EQ(rest, "not read");
+  EXPECT_EQ(file("held.txt"), "held output\n");
+}
+
+TEST_F(IoTest, ConsoleEndOfInputNamesTheConsole) {
+  Io& io = make_io("");
+  io.write(console_unit, Layout::fixed("1X,'Question',T20,'==> ',$"));
+  std::array<char, 40> answer{};
+  EXPECT_EQ(run_end([&] {
+              (void)io.read(console_unit, line_layout_, {textio::target(std::span<char>(answer))},
+                            no_branch);
+            }),
+            textio::exit_after_failure);
+  EXPECT_EQ(err_.str(),
+            "? Run-time error:\n"
+            "? Attempt to read past end of file\n"
+            "? READ(UNIT=*,...\n");
+  EXPECT_EQ(out_.str(), " Question          ==> Press RETURN to quit the program.\n");
+}
+
+TEST_F(IoTest, UnreadableNumber) {
+  put_file("in.txt", "12x4\n  56\n");
+  Io& io = make_io("\n");
+  ASSERT_TRUE(io.open(9, path("in.txt"), OpenStatus::old_file, no_branch));
+  std::int32_t v = -1;
+  EXPECT_EQ(io.read(9, Layout::fixed("I4"), {textio::target(v)}, on_error), Outcome::error);
+  EXPECT_EQ(v, -1);
+  EXPECT_EQ(io.read(9, Layout::fixed("I4"), {textio::target(v)}, on_error), Outcome::done);
+  EXPECT_EQ(v, 56);
+  io.rewind(9);
+  EXPECT_EQ(run_end([&] { (void)io.read(9, Layout::fixed("I4"), {textio::target(v)}, on_end); }),
+            textio::exit_after_failure);
+  EXPECT_EQ(err_.str(),
+            "? Run-time error:\n"
+            "? Illegal character in numeric input\n"
+            "? READ(UNIT=9,...\n");
+}
+
+TEST_F(IoTest, ChannelNotOpen) {
+  struct Case {
+    const char* op;
+    void (*act)(Io&);
+  };
+  const Case cases[] = {
+      {"WRITE", [](Io& io) { io.write(11, Layout::fixed("'x'")); }},
+      {"READ", [](Io& io) { std::int32_t v = 0; (void)io.read(11, Layout::fixed("I4"), {textio::target(v)}, on_end | on_error); }},
+      {"REWIND", [](Io& io) { io.rewind(11); }},
+      {"BACKSPACE", [](Io& io) { io.backspace(11); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.op);
+    err_.str({});
+    Io& io = make_io("\n");
+    io.close(11);  // closing a free channel does nothing
+    EXPECT_EQ(run_end([&] { c.act(io); }), textio::exit_after_failure);
+    EXPECT_EQ(err_.str(), std::string("? System Error:\n? Bad file descriptor\n? ") + c.op +
+                              "(UNIT=11,...\n");
+  }
+}
+
+bool have_dev_full() { return ::access("/dev/full", W_OK) == 0; }
+
+TEST_F(IoTest, FullDiskIsReportedAtClose) {
+  if (!have_dev_full()) GTEST_SKIP() << "no /dev/full";
+  Io& io = make_io("\n");
+  ASSERT_TRUE(io.open(10, "/dev/full", OpenStatus::unknown, no_branch));
+  write_line(10, "held in memory");
+  EXPECT_EQ(run_end([&] { io.close(10); }), textio::exit_after_failure);
+  EXPECT_EQ(err_.str(),
+            "? System Error:\n"
+            "? No space left on device\n"
+            "? CLOSE(UNIT=10,...\n");
+  EXPECT_EQ(out_.str(), "Press RETURN to quit the program.\n");
+}
+
+TEST_F(IoTest, FullDiskIsReportedAtStop) {
+  if (!have_dev_full()) GTEST_SKIP() << "no /dev/full";
+  Io& io = make_io("\n");
+  ASSERT_TRUE(io.open(9, path("other.txt"), OpenStatus::unknown, no_branch));
+  write_line(9, "kept");
+  ASSERT_TRUE(io.open(10, "/dev/full", OpenStatus::unknown, no_branch));
+  write_line(10, "held in memory");
+  EXPECT_EQ(run_end([&] { io.stop(); }), textio::exit_after_failure);
+  EXPECT_EQ(err_.str(),
+            "? System Error:\n"
+            "? No space left on device\n"
+            "? CLOSE(UNIT=10,...\n");
+  EXPECT_EQ(file("other.txt"), "kept\n");
+}
+
+TEST_F(IoTest, FullDiskIsReportedAtTheWriteThatFillsABlock) {
+  if (!have_dev_full()) GTEST_SKIP() << "no /dev/full";
+  Io& io = make_io("\n");
+  ASSERT_TRUE(io.open(10, "/dev/full", OpenStatus::unknown, no_branch));
+  const std::string line(1000, 'x');
+  EXPECT_EQ(run_end([&] {
+              for (int i = 0; i < 1000; ++i) write_line(10, line);
+            }),
+            textio::exit_after_failure);
+  EXPECT_EQ(err_.str(),
+            "? System Error:\n"
+            "? No space left on device\n"
+            "? WRITE(UNIT=10,...\n");
+}
+
+TEST_F(IoTest, StopWithBlankMessageWritesNothing) {
+  const std::string_view messages[] = {"", "     "};
+  for (std::string_view message : messages) {
+    Io& io = make_io();
+    ASSERT_TRUE(io.open(10, path("out.txt"), OpenStatus::unknown, no_branch));
+    write_line(10, "last line");
+    EXPECT_EQ(run_end([&] { io.stop(message); }), textio::exit_after_stop);
+    EXPECT_EQ(err_.str(), "");
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(file("out.txt"), "last line\n");  // held output written at the stop
+  }
+}
+
+TEST_F(IoTest, StopWithMessage) {
+  Io& io = make_io();
+  EXPECT_EQ(run_end([&] { io.stop("Sbr TRRW:  Over 25 text lines"); }), textio::exit_after_stop);
+  EXPECT_EQ(err_.str(), "Sbr TRRW:  Over 25 text lines\n");
+  EXPECT_EQ(out_.str(), "");
+}
+
+TEST_F(IoTest, PauseWaitsForOneLine) {
+  const std::string_view typed[] = {"\nnext\n", "anything\nnext\n"};
+  for (std::string_view t : typed) {
+    out_.str({});
+    Io& io = make_io(std::string(t));
+    EXPECT_EQ(io.pause("|=== Okay, you are finished! ===|", no_branch), Outcome::done);
+    EXPECT_EQ(out_.str(), " |=== Okay, you are finished! ===|\n");
+    std::string rest;
+    std::getline(in_, rest);
+    EXPECT_EQ(rest, "next");
+  }
+}
+
+TEST_F(IoTest, PauseAtEndOfInput) {
+  Io& io = make_io("");
+  EXPECT_EQ(io.pause("message", on_end), Outcome::end);
+  EXPECT_EQ(out_.str(), " message\n");
+  EXPECT_EQ(run_end([&] { (void)io.pause("message", on_error); }), textio::exit_after_failure);
+  EXPECT_EQ(err_.str(),
+            "? Run-time error:\n"
+            "? Attempt to read past end of file\n"
+            "? READ(UNIT=*,...\n");
+}
+
+}  // namespace
