@@ -24,7 +24,7 @@ inline bool ends_entry(char c) { return entry_ends[static_cast<unsigned char>(c)
 inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 inline bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
-// 10^1 .. 10^9 as exact floats.
+// 10^0 .. 10^9 as exact floats.
 constexpr float exact_powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
 
 // The entry of nearly every data file: [-]digits[.digits], at most 9 digits,
