@@ -139,6 +139,7 @@ LineStatus FileChannel::next_line(std::string_view& line) {
       read_errno_ = err;
       return LineStatus::fail;
     }
+    read_start_ = write_at_;  // the read that follows the writing starts here
   }
   std::size_t scanned = begin_;
   for (;;) {
@@ -171,7 +172,9 @@ LineStatus FileChannel::next_line(std::string_view& line) {
 
 int FileChannel::seek_for_reading(off_t offset) {
   // A position inside the block already in memory needs no system call.
-  if (offset >= in_offset_ && offset <= in_offset_ + static_cast<off_t>(end_)) {
+  // Without a block (dropped when writing began) the descriptor's offset is
+  // not known to match, so the file is always positioned then.
+  if (end_ > 0 && offset >= in_offset_ && offset <= in_offset_ + static_cast<off_t>(end_)) {
     begin_ = static_cast<std::size_t>(offset - in_offset_);
     if (offset < in_offset_ + static_cast<off_t>(end_)) at_eof_ = false;
     last_read_eof_ = false;

@@ -289,6 +289,19 @@ TEST_F(IoTest, ReadingAfterWritingMeetsTheEnd) {
   EXPECT_EQ(file("out.txt"), "line 1\ntwo\n");
 }
 
+TEST_F(IoTest, ReadingGoesOnAfterAWriteOfNothing) {
+  put_file("in.txt", numbered_lines(1, 3));
+  Io& io = make_io();
+  ASSERT_TRUE(io.open(9, path("in.txt"), OpenStatus::old_file, no_branch));
+  EXPECT_EQ(read_line(9), "line 1");
+  io.write(9, Layout::fixed("$"));  // an empty line left open: no character to write
+  EXPECT_EQ(read_line(9), "line 2");
+  io.backspace(9);
+  EXPECT_EQ(read_line(9), "line 2");
+  io.close(9);
+  EXPECT_EQ(file("in.txt"), numbered_lines(1, 3));
+}
+
 // --- Input lines ------------------------------------------------------------
 
 TEST_F(IoTest, InputLineRules) {
