@@ -1,0 +1,571 @@
+// Whole conversion runs, in-process: the answers come from a string, the
+// console and error output go to strings, and the files are written into a
+// fresh directory of each test's own.
+
+#include "driver/run.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace driver {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path fixtures = fs::path(FAUXCRN_SOURCE_DIR) / "tests/driver/fixtures";
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in.good()) << "cannot read " << path;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_file(const fs::path& path, std::string_view text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+// `text` padded with blanks to `width` characters.
+std::string pad(std::string_view text, std::size_t width) {
+  std::string s(text);
+  if (s.size() < width) s.append(width - s.size(), ' ');
+  return s;
+}
+
+// A header line: 120 characters and its line end.
+std::string header(std::string_view text) { return pad(text, 120) + "\n"; }
+
+// A question as the console shows it: an empty line before it, the text from
+// column 2 and "==> " in columns 50 to 53, the line left open.
+std::string question(std::string_view text) { return "\n" + pad(" " + std::string(text), 49) + "==> "; }
+
+const std::string intro =
+    "\n"
+    " This program scales and saves drought reconstructions as faux tree\n"
+    " ring chronologies with Ostrel headers for use again in Ostrel. It assumes\n"
+    " that the same XY coordinate file originally used in Ostrel is available\n"
+    " and the reconstructions produced by Ostrel are in column ASCII format.\n";
+const std::string ask_xy = question("Open Corvane XY coordinate file");
+const std::string ask_order = question("Read as LAT LON (1) or LON LAT (2)");
+const std::string ask_recon = question("Open Corvane reconstruction file");
+const std::string ask_region = question("For header, enter your 2-character region id");
+const std::string xy_not_found = "\n Corvane coordinate file not found. Try again or / to exit.\n";
+const std::string recon_not_found = "\n Corvane reconstruction file not found. Try again or / to exit.\n";
+const std::string bonehead = " ==> Enter 1 or 2, Bonehead!\n";
+const std::string closing = " \n |=== Okay, you are finished! ===|\n";
+
+std::string xy_opened(std::string_view name) {
+  return " Corvane XY coordinate file opened: " + pad(name, 40) + "\n";
+}
+std::string recon_opened(std::string_view name) {
+  return " Reconstruction file opened: " + pad(name, 40) + "\n";
+}
+
+const std::string end_of_input_report =
+    "? Run-time error:\n"
+    "? Attempt to read past end of file\n"
+    "? READ(UNIT=*,...\n";
+const std::string press_return = "Press RETURN to quit the program.\n";
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+class Run : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "fauxcrn-run-XXXXXX").string();
+    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  void put(std::string_view name, std::string_view text) { write_file(dir_ / name, text); }
+  void put_fixture(std::string_view name, std::string_view fixture) {
+    fs::copy_file(fixtures / fixture, dir_ / name);
+  }
+  std::string file(std::string_view name) const { return read_file(dir_ / name); }
+  bool exists(std::string_view name) const { return fs::exists(dir_ / name); }
+  // The names in the run's directory that the test did not put there.
+  std::vector<std::string> outputs() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find("Recon_Headers") != std::string::npos || name.starts_with('!')) names.push_back(name);
+    }
+    return names;
+  }
+
+  // One whole run in the test's directory, the console taking `answers`.
+  Result run(std::string_view answers) {
+    const fs::path home = fs::current_path();
+    fs::current_path(dir_);
+    std::istringstream in{std::string(answers)};
+    std::ostringstream out, err;
+    const int status = run_fauxcrn(in, out, err, textio::IoSettings{});
+    fs::current_path(home);
+    return {status, out.str(), err.str()};
+  }
+
+  // The small grid of three points and three years.
+  void put_small_inputs() {
+    put_fixture("xy.txt", "small_xy.txt");
+    put_fixture("recon.txt", "small_recon.txt");
+  }
+
+  fs::path dir_;
+};
+
+// The console up to and including the order question, for a coordinate file
+// named xy.txt whose first records are `check_lines`.
+std::string through_order(std::string_view check_lines) {
+  return intro + ask_xy + xy_opened("xy.txt") + "\n Lat Lon order check:\n" + std::string(check_lines) +
+         ask_order;
+}
+
+std::string grid_count(std::string_view five_columns) {
+  return "\n Number of grid points read in: " + std::string(five_columns) + "\n";
+}
+
+TEST_F(Run, SmallGridEveryCharacterOfConsoleAndFiles) {
+  put_small_inputs();
+  const Result r = run("xy.txt\n1\nrecon.txt\nSW\n\n");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(read_file(fixtures / "small_console.txt"), r.out);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(read_file(fixtures / "small_headers.txt"), file("SW_Recon_Headers.txt"));
+  EXPECT_EQ(read_file(fixtures / "small.crn"), file("!SW.CRN"));
+}
+
+TEST_F(Run, HeaderLineOfACenturyLongSeries) {
+  // One grid point, 1901 to 2000, values 1.0 in odd and -1.0 in even years:
+  // mean 0, deviation sqrt(100/99), scaled 1.199 and 0.801.
+  put("xy.txt", "35.75 -105.25\n");
+  std::string recon = "PDSI 1901-2000\n";
+  for (int year = 1901; year <= 2000; ++year) recon += std::to_string(year) + (year % 2 ? "  1.0\n" : " -1.0\n");
+  put("recon.txt", recon);
+
+  const Result r = run("xy.txt\n1\nrecon.txt\nSW\n\n");
+  ASSERT_EQ(0, r.status) << r.err;
+  const std::string line =
+      header("SW    GP0001   PDSI   1901  2000   35 45  -105 15   Grid Point #: 000001 recon.txt");
+  EXPECT_EQ(line, file("SW_Recon_Headers.txt"));
+
+  std::string crn = line;
+  crn += "GP000119019990  01199 10 801 101199 10 801 101199 10 801 101199 10 801 101199 10\n";
+  for (int decade = 1910; decade <= 1990; decade += 10)
+    crn += "GP0001" + std::to_string(decade) +
+           " 801 101199 10 801 101199 10 801 101199 10 801 101199 10 801 101199 10\n";
+  crn += "GP00012000 801 109990  09990  09990  09990  09990  09990  09990  09990  09990  0\n";
+  EXPECT_EQ(crn, file("!SW.CRN"));
+  EXPECT_NE(std::string::npos,
+            r.out.find("\n Corvane reconstructions read:   1901  2000   100\n"));
+}
+
+TEST_F(Run, RegionIdIsTheFirstTwoCharactersTyped) {
+  struct Case {
+    std::string answer, region, headers_name, crn_name;
+  };
+  const Case cases[] = {
+      {"SWX", "SW", "SW_Recon_Headers.txt", "!SW.CRN"},
+      {"S", "S ", "S _Recon_Headers.txt", "!S .CRN"},
+      // The names lose their leading blanks at the open, not the inner ones.
+      {"", "  ", "_Recon_Headers.txt", "!  .CRN"},
+      {" x", " x", "x_Recon_Headers.txt", "! x.CRN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    TearDown();
+    SetUp();
+    put("xy.txt", "10.5 20.25\n");
+    put("r.txt", "title\n2001 1.0\n2002 2.0\n2003 3.0\n");
+    const Result r = run("xy.txt\n1\nr.txt\n" + c.answer + "\n\n");
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::string line =
+        header(c.region + "    GP0001   PDSI   2001  2003   10 30    20 15   Grid Point #: 000001 r.txt");
+    EXPECT_EQ(line, file(c.headers_name));
+    EXPECT_EQ(line + "GP000120019990  0 800 101000 101200 109990  09990  09990  09990  09990  09990  0\n",
+              file(c.crn_name));
+    EXPECT_EQ(2u, outputs().size());
+  }
+}
+
+TEST_F(Run, LongFileNames) {
+  // The header line shows the first 30 characters of the name; an answer
+  // beyond 40 characters is cut to 40, and that is the name opened.
+  const std::string name35 = "abcdefghij-klmnopqrst-uvwxyz-012345";
+  const std::string name40 = "0123456789012345678901234567890123456789";
+  ASSERT_EQ(35u, name35.size());
+  ASSERT_EQ(40u, name40.size());
+  put(name40, "35.75 -105.25\n");
+  put(name35, "title\n1901 1.0\n1902 2.0\n1903 3.0\n");
+  const Result r = run(name40 + "EXTRA\n1\n" + name35 + "\nSW\n\n");
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos, r.out.find(xy_opened(name40)));
+  EXPECT_NE(std::string::npos, r.out.find(recon_opened(name35)));
+  EXPECT_EQ(header("SW    GP0001   PDSI   1901  1903   35 45  -105 15   Grid Point #: 000001 " +
+                   name35.substr(0, 30)),
+            file("SW_Recon_Headers.txt"));
+}
+
+TEST_F(Run, SlashAtAFileQuestionEndsTheRun) {
+  put_small_inputs();
+  for (const std::string answer : {"/", "/xy.txt", "//", "/ anything"}) {
+    SCOPED_TRACE(answer);
+    const Result first = run(answer + "\n");
+    EXPECT_EQ(0, first.status);
+    EXPECT_EQ(intro + ask_xy, first.out);
+    EXPECT_EQ("", first.err);
+
+    const Result second = run("xy.txt\n1\n" + answer + "\n");
+    EXPECT_EQ(0, second.status);
+    EXPECT_EQ(through_order("   Line 1    35.750  -105.250\n"
+                            "   Line 2    36.500  -104.000\n"
+                            "   Line 3    33.300  -110.100\n") +
+                  grid_count("    3") + ask_recon,
+              second.out);
+    EXPECT_EQ("", second.err);
+    EXPECT_TRUE(outputs().empty());
+  }
+}
+
+TEST_F(Run, FileQuestionsAskAgainUntilAFileOpens) {
+  put_small_inputs();
+  fs::create_directory(dir_ / "sub");
+  // A missing file, an empty answer, a directory, a name of blanks; then a
+  // name with blanks around it, which count for nothing.
+  const Result r = run("missing.txt\n\nsub\n     \n  xy.txt \n1\nnothing\n/recon.txt\n");
+  EXPECT_EQ(0, r.status);
+  const std::string expected =
+      intro + ask_xy + xy_not_found + ask_xy + xy_not_found + ask_xy + xy_not_found + ask_xy + xy_not_found +
+      ask_xy + xy_opened("  xy.txt ") + "\n Lat Lon order check:\n" +
+      "   Line 1    35.750  -105.250\n   Line 2    36.500  -104.000\n   Line 3    33.300  -110.100\n" +
+      ask_order + grid_count("    3") + ask_recon + recon_not_found + ask_recon;
+  EXPECT_EQ(expected, r.out);
+  EXPECT_EQ("", r.err);
+
+  // An answer that begins with a blank is never the exit: it names a file.
+  const Result blank_slash = run(" /\n/\n");
+  EXPECT_EQ(0, blank_slash.status);
+  EXPECT_EQ(intro + ask_xy + xy_not_found + ask_xy, blank_slash.out);
+}
+
+TEST_F(Run, OrderQuestionTakesOnlyAFirstCharacterOfOneOrTwo) {
+  put("xy.txt", "-99.5 40.5\n");
+  put("r.txt", "title\n2001 1.0\n2002 2.0\n2003 3.0\n");
+  // "/", an empty answer, a blank before 1 and a word are refused; 12 is 1.
+  const Result r = run("xy.txt\n/\n\n 1\nx\n12\nr.txt\nAB\n\n");
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(through_order("   Line 1   -99.500    40.500\n") + bonehead + ask_order + bonehead + ask_order +
+                bonehead + ask_order + bonehead + ask_order + grid_count("    1") + ask_recon +
+                recon_opened("r.txt") + "\n Corvane reconstructions read:   2001  2003     3\n" + ask_region +
+                closing,
+            r.out);
+  EXPECT_EQ(header("AB    GP0001   PDSI   2001  2003  -99 30    40 30   Grid Point #: 000001 r.txt"),
+            file("AB_Recon_Headers.txt"));
+
+  // 2: the first number is the longitude.
+  const Result swapped = run("xy.txt\n2\nr.txt\nAB\n\n");
+  ASSERT_EQ(0, swapped.status) << swapped.err;
+  EXPECT_EQ(header("AB    GP0001   PDSI   2001  2003   40 30   -99 30   Grid Point #: 000001 r.txt"),
+            file("AB_Recon_Headers.txt"));
+}
+
+TEST_F(Run, CoordinateFileLinesThatHoldNoRecord) {
+  // A heading of words, empty lines, CR LF line ends, TABs, commas, a record
+  // over two lines, words after the second number, and a line of words
+  // between records.
+  put("xy.txt",
+      "lat lon\r\n"
+      "\r\n"
+      "35.75\t-105.25\r\n"
+      "\n"
+      "36.5,-104\n"
+      "33.3\n"
+      "  -110.1 extra words\n"
+      "bad line here\n"
+      "\t\t-0.5 , 179.99\n"
+      "1e10 2\n"
+      "41\n");  // a record left incomplete by the end of the file
+  std::string recon = "title\n";
+  for (int year = 1901; year <= 1903; ++year)
+    recon += std::to_string(year) + " 1.0 1.0 1.0 1.0 1.0\n";
+  put("recon.txt", recon);
+
+  const Result r = run("xy.txt\n1\nrecon.txt\nCR\n\n");
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(through_order("   Line 1    35.750  -105.250\n"
+                          "   Line 2    36.500  -104.000\n"
+                          "   Line 3    33.300  -110.100\n"
+                          "   Line 4    -0.500   179.990\n"
+                          "   Line 5**********     2.000\n") +
+                grid_count("    5") + ask_recon + recon_opened("recon.txt") +
+                "\n Corvane reconstructions read:   1901  1903     3\n" + ask_region + closing,
+            r.out);
+  EXPECT_EQ(header("CR    GP0001   PDSI   1901  1903   35 45  -105 15   Grid Point #: 000001 recon.txt") +
+                header("CR    GP0002   PDSI   1901  1903   36 30  -104  0   Grid Point #: 000002 recon.txt") +
+                header("CR    GP0003   PDSI   1901  1903   33 17  -110  5   Grid Point #: 000003 recon.txt") +
+                header("CR    GP0004   PDSI   1901  1903    0 30   179 59   Grid Point #: 000004 recon.txt") +
+                header("CR    GP0005   PDSI   1901  1903********     2  0   Grid Point #: 000005 recon.txt"),
+            file("CR_Recon_Headers.txt"));
+}
+
+TEST_F(Run, TitleOnlyReconstructionGivesEmptyRanges) {
+  put("xy.txt", "35.75 -105.25\n36.5 -104\n");
+  put("recon.txt", "A title and no year records\n");
+  const Result r = run("xy.txt\n1\nrecon.txt\nSW\n\n");
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos, r.out.find(recon_opened("recon.txt") +
+                                          "\n Corvane reconstructions read:      0    -1     0\n" +
+                                          ask_region + closing));
+  const std::string headers =
+      header("SW    GP0001   PDSI      0    -1   35 45  -105 15   Grid Point #: 000001 recon.txt") +
+      header("SW    GP0002   PDSI      0    -1   36 30  -104  0   Grid Point #: 000002 recon.txt");
+  EXPECT_EQ(headers, file("SW_Recon_Headers.txt"));
+  EXPECT_EQ(headers, file("!SW.CRN"));
+}
+
+TEST_F(Run, EmptyReconstructionFileEndsWithTheFailureReport) {
+  put_small_inputs();
+  put("empty.txt", "");
+  const Result r = run("xy.txt\n1\nempty.txt\nSW\n\n");
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ(through_order("   Line 1    35.750  -105.250\n"
+                          "   Line 2    36.500  -104.000\n"
+                          "   Line 3    33.300  -110.100\n") +
+                grid_count("    3") + ask_recon + recon_opened("empty.txt") + press_return,
+            r.out);
+  EXPECT_EQ(
+      "? Run-time error:\n"
+      "? Attempt to read past end of file\n"
+      "? READ(UNIT=9,...\n",
+      r.err);
+  EXPECT_TRUE(outputs().empty());
+}
+
+TEST_F(Run, YearRecordThatCannotBeReadStopsTheRun) {
+  struct Case {
+    std::string recon;
+    std::string record;  // the number in the error line, 6 columns
+  };
+  const Case cases[] = {
+      {"title\n1900.0 1.0 2.0 3.0\n1901 1.0 2.0 3.0\n", "     1"},
+      // The fourth year record is the file's fifth line.
+      {"title\n1900 1 2 3\n1901 1 2 3\n1902 1 2 3\n1903 1 abc 3\n1904 1 2 3\n", "     4"},
+      // A record over two lines counts once.
+      {"title\n1900 1 2\n3\n1901 1 2 3\nx1902 1 2 3\n", "     3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recon);
+    TearDown();
+    SetUp();
+    put_small_inputs();
+    put("bad.txt", c.recon);
+    const Result r = run("xy.txt\n1\nbad.txt\nSW\n\n");
+    EXPECT_EQ(1, r.status);
+    EXPECT_TRUE(r.out.ends_with(recon_opened("bad.txt") + "\n Error reading the Corvane reconstructions: line " +
+                                c.record + "\n"))
+        << r.out;
+    EXPECT_EQ("", r.err);
+    EXPECT_TRUE(outputs().empty());
+  }
+}
+
+TEST_F(Run, ReconstructionRecordsTakeNGridValuesWhereverTheyStand) {
+  put("xy.txt", "10 20\n11 21\n");
+  // Values beyond NGRID on a line are ignored; a record may go on over the
+  // next lines; only the first year counts.
+  put("recon.txt",
+      "title that is long enough to be cut after its eightieth character...............|beyond\n"
+      "1950 1.0 4.0 99 99 99\n"
+      "1960, 2.0,\n"
+      "  5.0\n"
+      "1970\n"
+      "3.0\n"
+      "6.0 -7\n"
+      "1980 9.0\n");  // a record left incomplete by the end of the file
+  const Result r = run("xy.txt\n1\nrecon.txt\nTW\n\n");
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos, r.out.find("\n Corvane reconstructions read:   1950  1952     3\n"));
+  EXPECT_EQ(header("TW    GP0001   PDSI   1950  1952   10  0    20  0   Grid Point #: 000001 recon.txt") +
+                "GP00011950 800 101000 101200 109990  09990  09990  09990  09990  09990  09990  0\n" +
+                header("TW    GP0002   PDSI   1950  1952   11  0    21  0   Grid Point #: 000002 recon.txt") +
+                "GP00021950 800 101000 101200 109990  09990  09990  09990  09990  09990  09990  0\n",
+            file("!TW.CRN"));
+}
+
+TEST_F(Run, YearsBeforeMinusOneThousand) {
+  struct Case {
+    int first_year, years;
+    std::string headers, records;
+  };
+  // Every value 0.5: no deviation, so every index is 1.000. The year field
+  // widens as the records' years pass -1000 and -10000.
+  const Case cases[] = {
+      {-1003, 13, "  -1003  -991",
+       "GP000-10039990  09990  09990  09990  09990  09990  09990  01000 101000 101000 10\n"
+       "GP00 -10001000 101000 101000 101000 101000 101000 101000 101000 101000 101000 10\n"
+       "GP0001-9909990  09990  09990  09990  09990  09990  09990  09990  09990  09990  0\n"},
+      {-10003, 4, " -10003-10000",
+       "GP00-100039990  09990  09990  09990  09990  09990  09990  01000 101000 101000 10\n"
+       "GP00-100001000 109990  09990  09990  09990  09990  09990  09990  09990  09990  0\n"},
+      {-1, 2, "     -1     0",
+       "GP0001  -19990  09990  09990  09990  09990  09990  09990  09990  09990  01000 10\n"
+       "GP0001   01000 109990  09990  09990  09990  09990  09990  09990  09990  09990  0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first_year);
+    TearDown();
+    SetUp();
+    put("xy.txt", "35.75 -105.25\n");
+    std::string recon = "title\n";
+    for (int i = 0; i < c.years; ++i) recon += std::to_string(c.first_year + i) + " 0.5\n";
+    put("recon.txt", recon);
+    const Result r = run("xy.txt\n1\nrecon.txt\nSW\n\n");
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(header("SW    GP0001   PDSI" + c.headers + "   35 45  -105 15   Grid Point #: 000001 recon.txt") +
+                  c.records,
+              file("!SW.CRN"));
+  }
+}
+
+TEST_F(Run, MissingAndNonFiniteValuesAreDropped) {
+  put("xy.txt", "30 -100\n31 -101\n32 -102\n");
+  put("recon.txt",
+      "title\n"
+      "1901  1.0 -99.999 NaN\n"
+      "1902  2.0 -99.999 1.0\n"
+      "1903  Inf -99.999 -Infinity\n"
+      "1904  3.0 -99.999 3.0\n"
+      "1905  NA  -99.999 nan\n");
+  const Result r = run("xy.txt\n1\nrecon.txt\nNM\n\n");
+  ASSERT_EQ(0, r.status) << r.err;
+  // Grid point 2 has no values: its header line, then at once the next one.
+  const std::string h1 = header("NM    GP0001   PDSI   1901  1903   30  0  -100  0   Grid Point #: 000001 recon.txt");
+  const std::string h2 = header("NM    GP0002   PDSI   1901  1900   31  0  -101  0   Grid Point #: 000002 recon.txt");
+  const std::string h3 = header("NM    GP0003   PDSI   1902  1903   32  0  -102  0   Grid Point #: 000003 recon.txt");
+  EXPECT_EQ(h1 + h2 + h3, file("NM_Recon_Headers.txt"));
+  EXPECT_EQ(h1 + "GP000119019990  0 800 101000 101200 109990  09990  09990  09990  09990  09990  0\n" + h2 + h3 +
+                "GP000319029990  09990  0 859 101141 109990  09990  09990  09990  09990  09990  0\n",
+            file("!NM.CRN"));
+}
+
+TEST_F(Run, OutputFilesHoldOnlyWhatThisRunWrote) {
+  const std::string old_lines(5000, 'x');
+  put("!SW.CRN", old_lines + "\n" + old_lines + "\n");
+  put("SW_Recon_Headers.txt", old_lines + "\n");
+  put_small_inputs();
+  const Result r = run("xy.txt\n1\nrecon.txt\nSW\n\n");
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(read_file(fixtures / "small_headers.txt"), file("SW_Recon_Headers.txt"));
+  EXPECT_EQ(read_file(fixtures / "small.crn"), file("!SW.CRN"));
+
+  // No grid points: both files are emptied, and every question is still asked.
+  put("none.txt", "");
+  put("years.txt", "title\n1900\n1901 extra\n");
+  const Result none = run("none.txt\n1\nyears.txt\nSW\n\n");
+  ASSERT_EQ(0, none.status) << none.err;
+  EXPECT_EQ(intro + ask_xy + xy_opened("none.txt") + "\n Lat Lon order check:\n" + ask_order + grid_count("    0") +
+                ask_recon + recon_opened("years.txt") + "\n Corvane reconstructions read:   1900  1901     2\n" +
+                ask_region + closing,
+            none.out);
+  EXPECT_EQ("", file("SW_Recon_Headers.txt"));
+  EXPECT_EQ("", file("!SW.CRN"));
+}
+
+TEST_F(Run, OutputFileThatCannotBeOpenedEndsWithTheReport) {
+  struct Case {
+    std::string in_the_way, unit;
+  };
+  for (const Case& c : {Case{"SW_Recon_Headers.txt", "9"}, Case{"!SW.CRN", "10"}}) {
+    SCOPED_TRACE(c.in_the_way);
+    TearDown();
+    SetUp();
+    put_small_inputs();
+    fs::create_directory(dir_ / c.in_the_way);
+    const Result r = run("xy.txt\n1\nrecon.txt\nSW\n\n");
+    EXPECT_EQ(255, r.status);
+    EXPECT_TRUE(r.out.ends_with(ask_region + press_return)) << r.out;
+    EXPECT_EQ("? System Error:\n? Is a directory\n? OPEN(UNIT=" + c.unit + ",...\n", r.err);
+  }
+}
+
+TEST_F(Run, EndOfInputAtAQuestionEndsWithTheFailureReport) {
+  put_small_inputs();
+  const std::string check = through_order(
+      "   Line 1    35.750  -105.250\n"
+      "   Line 2    36.500  -104.000\n"
+      "   Line 3    33.300  -110.100\n");
+  struct Case {
+    std::string answers, out;
+  };
+  const Case cases[] = {
+      {"", intro + ask_xy},
+      {"missing.txt\n", intro + ask_xy + xy_not_found + ask_xy},
+      {"xy.txt\n", check},
+      {"xy.txt\n3\n", check + bonehead + ask_order},
+      {"xy.txt\n1\n", check + grid_count("    3") + ask_recon},
+      {"xy.txt\n1\nrecon.txt\n",
+       check + grid_count("    3") + ask_recon + recon_opened("recon.txt") +
+           "\n Corvane reconstructions read:   1901  1903     3\n" + ask_region},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    const Result r = run(c.answers);
+    EXPECT_EQ(255, r.status);
+    EXPECT_EQ(c.out + press_return, r.out);
+    EXPECT_EQ(end_of_input_report, r.err);
+    EXPECT_TRUE(outputs().empty());
+  }
+}
+
+TEST_F(Run, EndOfInputAtTheClosingPauseEndsNormally) {
+  put_small_inputs();
+  const Result r = run("xy.txt\n1\nrecon.txt\nSW\n");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(read_file(fixtures / "small_console.txt"), r.out);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(read_file(fixtures / "small_headers.txt"), file("SW_Recon_Headers.txt"));
+  EXPECT_EQ(read_file(fixtures / "small.crn"), file("!SW.CRN"));
+}
+
+TEST_F(Run, GridPointsBeyondTheSeriesIdsAreRefused) {
+  std::string xy;
+  for (int i = 0; i < 99999; ++i) xy += "1 2\n";
+  put("most.txt", xy);
+  put("toomany.txt", xy + "3 4\n");
+  std::string lines;
+  for (int k = 1; k <= 5; ++k) lines += "   Line " + std::to_string(k) + "     1.000     2.000\n";
+
+  const Result most = run("most.txt\n1\n/\n");
+  EXPECT_EQ(0, most.status);
+  EXPECT_EQ(intro + ask_xy + xy_opened("most.txt") + "\n Lat Lon order check:\n" + lines + ask_order +
+                grid_count("99999") + ask_recon,
+            most.out);
+
+  const Result too_many = run("toomany.txt\n1\nrecon.txt\nSW\n\n");
+  EXPECT_EQ(1, too_many.status);
+  EXPECT_EQ(intro + ask_xy + xy_opened("toomany.txt") + "\n Lat Lon order check:\n" + lines + ask_order +
+                "\n Corvane XY coordinate file holds more than 99999 grid points;"
+                " at most 99999 can be converted.\n",
+            too_many.out);
+  EXPECT_EQ("", too_many.err);
+  EXPECT_TRUE(outputs().empty());
+}
+
+}  // namespace
+}  // namespace driver
