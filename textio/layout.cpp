@@ -38,6 +38,7 @@ class LayoutParser {
       if (error != nullptr) *error = LayoutError{fault_at_, fault_};
       return false;
     }
+    expand(0, out_.items_.size(), true);
     const auto& items = out_.items_;
     out_.has_field_ = std::any_of(items.begin(), items.end(),
                                   [](const LayoutItem& i) { return i.is_field(); });
@@ -266,6 +267,24 @@ class LayoutParser {
     if (item.text_size > layout_number_limit) return fail("literal text too long");
     add(item);
     return true;
+  }
+
+  // Spells out the items [from, to) into steps; check_limits has bounded
+  // their number.
+  void expand(std::size_t from, std::size_t to, bool top_level) {
+    for (std::size_t i = from; i < to; ++i) {
+      const LayoutItem& item = out_.items_[i];
+      if (item.kind == ItemKind::group_open) {
+        if (top_level && i == out_.reversion_start_) out_.reversion_step_ = out_.steps_.size();
+        for (std::uint32_t r = 0; r < item.repeat; ++r) expand(i + 1, item.match, false);
+        i = item.match;
+        continue;
+      }
+      LayoutItem step = item;
+      step.repeat = 1;
+      const bool repeated = item.is_field() || item.kind == ItemKind::slash;
+      for (std::uint32_t r = 0; r < (repeated ? item.repeat : 1); ++r) out_.steps_.push_back(step);
+    }
   }
 
   // One pass with every repeat expanded must stay within bounds, so that no

@@ -61,7 +61,7 @@ struct LayoutItem {
 inline constexpr std::uint32_t layout_number_limit = 99999;
 // Bounds on one pass through a layout, counted with all repeats expanded: the
 // number of items walked, and the columns that its fields and moves span.
-inline constexpr std::uint64_t layout_pass_item_limit = std::uint64_t{1} << 20;
+inline constexpr std::uint64_t layout_pass_item_limit = std::uint64_t{1} << 16;
 inline constexpr std::uint64_t layout_pass_column_limit = std::uint64_t{1} << 24;
 inline constexpr int layout_nesting_limit = 16;
 
@@ -91,8 +91,17 @@ class Layout {
   bool reversion_has_field() const { return reversion_has_field_; }
   bool has_field() const { return has_field_; }
 
+  // One pass through the layout with every repeat spelled out: each field,
+  // "/", literal, skip, move and mark as its own step, no groups. The walk
+  // runs over these; after the last step it starts again at
+  // `reversion_step()`, the first step of the last top-level group.
+  const std::vector<LayoutItem>& steps() const { return steps_; }
+  std::size_t reversion_step() const { return reversion_step_; }
+
  private:
   std::vector<LayoutItem> items_;
+  std::vector<LayoutItem> steps_;
+  std::size_t reversion_step_ = 0;
   std::string literals_;
   std::size_t reversion_start_ = 0;
   bool reversion_has_field_ = false;

@@ -1,6 +1,5 @@
 #include "textio/layout_walk.hpp"
 
-#include <array>
 
 #include "textio/field_edit.hpp"
 #include "textio/field_read.hpp"
@@ -8,55 +7,6 @@
 namespace textio {
 
 namespace {
-
-// Steps through the items of a layout, entering and repeating groups; hands
-// out every other item once (a repeated field or "/" comes out once, with its
-// repeat count for the walker to honour).
-class Cursor {
- public:
-  explicit Cursor(const Layout& layout) : layout_(layout), items_(layout.items()) {}
-
-  const LayoutItem* next() {
-    while (index_ < items_.size()) {
-      const LayoutItem& item = items_[index_];
-      if (item.kind == ItemKind::group_open) {
-        stack_[depth_++] = Frame{index_, item.repeat};
-        ++index_;
-        continue;
-      }
-      if (item.kind == ItemKind::group_close) {
-        Frame& top = stack_[depth_ - 1];
-        if (--top.left > 0) {
-          index_ = top.open + 1;
-        } else {
-          --depth_;
-          ++index_;
-        }
-        continue;
-      }
-      ++index_;
-      return &item;
-    }
-    return nullptr;
-  }
-
-  // Starts again at the reversion point, after the end of the layout.
-  void revert() {
-    index_ = layout_.reversion_start();
-    depth_ = 0;
-  }
-
- private:
-  struct Frame {
-    std::size_t open;
-    std::uint32_t left;
-  };
-  const Layout& layout_;
-  const std::vector<LayoutItem>& items_;
-  std::size_t index_ = 0;
-  int depth_ = 0;
-  std::array<Frame, layout_nesting_limit + 1> stack_{};
-};
 
 bool edit_value(const LayoutItem& item, const Value& value, LineBuilder& line) {
   switch (item.kind) {
@@ -118,54 +68,50 @@ bool read_value(const LayoutItem& item, const Target& target, std::string_view t
 
 WriteFault write_layout(const Layout& layout, std::span<const Value> values, LineBuilder& line,
                         LineSink& sink) {
+  const std::vector<LayoutItem>& steps = layout.steps();
   line.clear();
-  Cursor cursor(layout);
   std::size_t next = 0;
   bool keep_open = false;
-  for (;;) {
-    const LayoutItem* item = cursor.next();
-    if (item == nullptr) {
+  for (std::size_t i = 0;;) {
+    if (i == steps.size()) {
       if (next == values.size()) break;
       if (!layout.reversion_has_field()) return WriteFault::no_field_for_values;
       if (!sink.put_line(line.text(), true)) return WriteFault::line_refused;
       line.clear();
-      cursor.revert();
+      i = layout.reversion_step();
       continue;
     }
-    switch (item->kind) {
+    const LayoutItem& step = steps[i++];
+    switch (step.kind) {
       case ItemKind::int_field:
       case ItemKind::fixed_field:
       case ItemKind::text_field:
-        for (std::uint32_t r = 0; r < item->repeat; ++r) {
-          if (next == values.size()) goto finished;
-          if (!edit_value(*item, values[next], line)) return WriteFault::type_mismatch;
-          ++next;
-        }
+        if (next == values.size()) goto finished;
+        if (!edit_value(step, values[next], line)) return WriteFault::type_mismatch;
+        ++next;
         break;
       case ItemKind::literal:
-        line.write(layout.literal(*item));
+        line.write(layout.literal(step));
         break;
       case ItemKind::skip:
-        line.move_right(item->width);
+        line.move_right(step.width);
         break;
       case ItemKind::tab_to:
-        line.move_to(item->width - 1);
+        line.move_to(step.width - 1);
         break;
       case ItemKind::tab_left:
-        line.move_left(item->width);
+        line.move_left(step.width);
         break;
       case ItemKind::slash:
-        for (std::uint32_t r = 0; r < item->repeat; ++r) {
-          if (!sink.put_line(line.text(), true)) return WriteFault::line_refused;
-          line.clear();
-        }
+        if (!sink.put_line(line.text(), true)) return WriteFault::line_refused;
+        line.clear();
         break;
       case ItemKind::keep_open:
         keep_open = true;
         break;
       case ItemKind::group_open:
       case ItemKind::group_close:
-        break;  // the cursor handles groups
+        break;  // steps hold no groups
     }
   }
 finished:
@@ -188,43 +134,39 @@ RawOutcome read_layout(const Layout& layout, std::span<const Target> targets, Li
   };
   if (RawOutcome r = next_line(); r.outcome != Outcome::done) return r;
 
-  Cursor cursor(layout);
+  const std::vector<LayoutItem>& steps = layout.steps();
   std::size_t column = 0;
   std::size_t next = 0;
-  for (;;) {
-    const LayoutItem* item = cursor.next();
-    if (item == nullptr) {
+  for (std::size_t i = 0;;) {
+    if (i == steps.size()) {
       if (next == targets.size()) break;
       if (!layout.reversion_has_field()) return {Outcome::error, 0};
       if (RawOutcome r = next_line(); r.outcome != Outcome::done) return r;
       column = 0;
-      cursor.revert();
+      i = layout.reversion_step();
       continue;
     }
-    switch (item->kind) {
+    const LayoutItem& step = steps[i++];
+    switch (step.kind) {
       case ItemKind::int_field:
       case ItemKind::fixed_field:
       case ItemKind::text_field:
-        for (std::uint32_t r = 0; r < item->repeat; ++r) {
-          if (next == targets.size()) return {Outcome::done, 0};
-          if (!read_value(*item, targets[next], text, column)) return {Outcome::error, 0};
-          ++next;
-        }
+        if (next == targets.size()) return {Outcome::done, 0};
+        if (!read_value(step, targets[next], text, column)) return {Outcome::error, 0};
+        ++next;
         break;
       case ItemKind::skip:
-        column += item->width;
+        column += step.width;
         break;
       case ItemKind::tab_to:
-        column = item->width - 1;
+        column = step.width - 1;
         break;
       case ItemKind::tab_left:
-        column -= std::min<std::size_t>(item->width, column);
+        column -= std::min<std::size_t>(step.width, column);
         break;
       case ItemKind::slash:
-        for (std::uint32_t r = 0; r < item->repeat; ++r) {
-          if (RawOutcome res = next_line(); res.outcome != Outcome::done) return res;
-          column = 0;
-        }
+        if (RawOutcome res = next_line(); res.outcome != Outcome::done) return res;
+        column = 0;
         break;
       case ItemKind::literal:  // literal texts and the keep-open mark mean nothing on input
       case ItemKind::keep_open:

@@ -197,8 +197,8 @@ TEST(LayoutCompile, RefusedLayouts) {
        "groups nested too deeply", static_cast<std::size_t>(limit + 1)},
       {"99999(99999(I4))", "layout expands to too many items", 16},
       {"99999(99999/)", "layout expands to too many items", 13},
-      {"99999(A99999)", "layout spans too many columns", 13},
-      {"99999(T99999)", "layout spans too many columns", 13},
+      {"60000(A99999)", "layout spans too many columns", 13},
+      {"60000(T99999)", "layout spans too many columns", 13},
       {std::string("I4,\x01"), "unknown item '\x01'", 3},
       {std::string("I4,\xff"), "unknown item '\xff'", 3},
       // A NUL byte is garbage like any other, not the end of the text.
