@@ -108,6 +108,7 @@ void TRRW(textio::Io& io, std::span<char> SID, std::int32_t& IFIRST, std::int32_
   if (NCOUNT < 1) return;
 
   std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(NCOUNT), XVAL.size());
+  if (count == 0) return;  // a count cut to nothing writes nothing, as a count below 1
   const std::string_view sid(SID.data(), SID.size());
   if (!index) {
     write_measurements(io, IUNIT, sid, IFIRST, XVAL.first(count));
