@@ -143,12 +143,49 @@ std::string grid_count(std::string_view five_columns) {
 
 TEST_F(Run, SmallGridEveryCharacterOfConsoleAndFiles) {
   put_small_inputs();
-  const Result r = run("xy.txt\n1\nrecon.txt\nSW\n\n");
-  EXPECT_EQ(0, r.status);
-  EXPECT_EQ(read_file(fixtures / "small_console.txt"), r.out);
-  EXPECT_EQ("", r.err);
-  EXPECT_EQ(read_file(fixtures / "small_headers.txt"), file("SW_Recon_Headers.txt"));
-  EXPECT_EQ(read_file(fixtures / "small.crn"), file("!SW.CRN"));
+  // Answers typed on a terminal that ends its lines with CR LF read the same.
+  for (const std::string answers : {"xy.txt\n1\nrecon.txt\nSW\n\n", "xy.txt\r\n1\r\nrecon.txt\r\nSW\r\n\r\n"}) {
+    const Result r = run(answers);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(read_file(fixtures / "small_console.txt"), r.out);
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(read_file(fixtures / "small_headers.txt"), file("SW_Recon_Headers.txt"));
+    EXPECT_EQ(read_file(fixtures / "small.crn"), file("!SW.CRN"));
+  }
+}
+
+TEST_F(Run, LargestGrid) {
+  // 99999 grid points, the most the series ids can number, over 11 years:
+  // the year records then lie in more than one block of storage. Year i
+  // (from 0) holds the value i at every grid point.
+  std::string xy;
+  for (int k = 0; k < 99999; ++k) xy += "1 2\n";
+  put("xy.txt", xy);
+  std::string recon = "title\n";
+  for (int i = 0; i <= 10; ++i) {
+    const std::string value = ' ' + std::to_string(i);
+    recon += std::to_string(1990 + i);
+    for (int k = 0; k < 99999; ++k) recon += value;
+    recon += "\n";
+  }
+  put("r.txt", recon);
+  const Result r = run("xy.txt\n1\nr.txt\nBG\n\n");
+  ASSERT_EQ(0, r.status) << r.err;
+
+  auto entry = [](std::string_view id, std::string_view number) {
+    return header("BG    " + std::string(id) + "   PDSI   1990  2000    1  0     2  0   Grid Point #: " +
+                  std::string(number) + " r.txt") +
+           std::string(id) + "1990 698 10 759 10 819 10 879 10 940 101000 101060 101121 101181 101241 10\n" +
+           std::string(id) + "20001302 109990  09990  09990  09990  09990  09990  09990  09990  09990  0\n";
+  };
+  const std::string crn = file("!BG.CRN");
+  const std::size_t size = 121 + 2 * 81;
+  ASSERT_EQ(99999 * size, crn.size());
+  EXPECT_EQ(entry("GP0001", "000001"), crn.substr(0, size));
+  EXPECT_EQ(entry("GP9999", "009999"), crn.substr(9998 * size, size));
+  EXPECT_EQ(entry("G10000", "010000"), crn.substr(9999 * size, size));
+  EXPECT_EQ(entry("G99999", "099999"), crn.substr(99998 * size, size));
+  EXPECT_EQ(99999u * 121, file("BG_Recon_Headers.txt").size());
 }
 
 TEST_F(Run, HeaderLineOfACenturyLongSeries) {
