@@ -161,6 +161,21 @@ TEST(ScaleSeries, TwentySixValuesOrFewerKeepTheFirstFactor) {
   }
 }
 
+TEST(ScaleSeries, AScaledValueOfExactlyZeroIsAccepted) {
+  // 1876 zeros, then three -1.0: with the factor lowered sixteen times the
+  // -1.0 values come out as exactly 0, which ends the search. (The sum of
+  // squares is rounded as it is built, so this holds for this order only.)
+  std::vector<float> column(1879, 0.0f);
+  column[1876] = column[1877] = column[1878] = -1.0f;
+  WorkingSet ws;
+  const std::vector<float> s = scaled(ws, column);
+  float factor = 0.2f;
+  for (int i = 0; i < 16; ++i) factor = factor + -0.01f;
+  EXPECT_EQ(factor, ws.FACTOR);
+  EXPECT_EQ(0.0f, s[1876]);
+  EXPECT_EQ(0.0f, s[1878]);
+}
+
 TEST(ScaleSeries, NoUsableDeviationGivesOneForEveryValue) {
   const std::vector<std::vector<float>> columns{
       {3.5f},
