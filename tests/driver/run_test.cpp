@@ -99,8 +99,7 @@ class Run : public ::testing::Test {
     fs::copy_file(fixtures / fixture, dir_ / name);
   }
   std::string file(std::string_view name) const { return read_file(dir_ / name); }
-  bool exists(std::string_view name) const { return fs::exists(dir_ / name); }
-  // The names in the run's directory that the test did not put there.
+  // The names of the output files in the run's directory.
   std::vector<std::string> outputs() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_)) {
