@@ -82,6 +82,14 @@ WriteFault write_layout(const Layout& layout, std::span<const Value> values, Lin
       continue;
     }
     const LayoutItem& step = steps[i++];
+    // Integer fields are the bulk of every series record: their case first.
+    if (step.kind == ItemKind::int_field && next < values.size()) {
+      const auto* v = std::get_if<std::int32_t>(&values[next]);
+      if (v == nullptr) return WriteFault::type_mismatch;
+      edit_int(std::span<char>(line.field(step.width), step.width), *v);
+      ++next;
+      continue;
+    }
     switch (step.kind) {
       case ItemKind::int_field:
       case ItemKind::fixed_field:
