@@ -130,24 +130,6 @@ void round_exact(float magnitude, int d, char* buf, Rounded& out) noexcept {
   out.fraction = std::string_view(frac, static_cast<std::size_t>(kept));
 }
 
-}  // namespace
-
-namespace {
-
-// "00" to "99": two digits per division.
-constexpr auto digit_pairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
-
-}  // namespace
-
-namespace {
-
 // Blanks for a narrow field: N is a constant, so the copy is a move or two
 // rather than a call.
 constexpr char sixteen_blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
@@ -162,46 +144,17 @@ constexpr auto make_blank_fillers(std::index_sequence<N...>) {
 }
 constexpr auto blank_fillers = make_blank_fillers(std::make_index_sequence<17>());
 
-std::size_t decimal_digits(std::uint32_t n) noexcept {
-  std::size_t digits = 1;
-  for (; n >= 10000; n /= 10000) digits += 4;
-  if (n >= 1000) return digits + 3;
-  if (n >= 100) return digits + 2;
-  return n >= 10 ? digits + 1 : digits;
-}
-
 }  // namespace
 
 void edit_int(std::span<char> field, std::int32_t value) noexcept {
   const std::size_t width = field.size();
   if (width == 0) return;
-  // The magnitude as unsigned, so that INT32_MIN has one too.
-  std::uint32_t mag = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-  if (decimal_digits(mag) + (value < 0 ? 1 : 0) > width) {
-    fill(field, '*');
-    return;
-  }
-  char* const out = field.data();
   if (width < blank_fillers.size()) {
-    blank_fillers[width](out);
+    blank_fillers[width](field.data());
   } else {
-    std::memset(out, ' ', width);
+    std::memset(field.data(), ' ', width);
   }
-  // The digits from the end of the field, two at a time.
-  char* p = out + width;
-  while (mag >= 100) {
-    const std::uint32_t pair = mag % 100;
-    mag /= 100;
-    p -= 2;
-    std::memcpy(p, &digit_pairs[2 * pair], 2);
-  }
-  if (mag >= 10) {
-    p -= 2;
-    std::memcpy(p, &digit_pairs[2 * mag], 2);
-  } else {
-    *--p = static_cast<char>('0' + mag);
-  }
-  if (value < 0) *--p = '-';
+  edit_int_on_blanks(field, value);
 }
 
 void edit_fixed(std::span<char> field, int decimals, float value) noexcept {

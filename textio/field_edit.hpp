@@ -7,7 +7,10 @@
 // locale, no state, no error path. A value that does not fit its field is
 // written as w asterisks, which is not an error: the write goes on.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -18,6 +21,12 @@ namespace textio {
 // blanks on the left. w asterisks when the digits and sign need more than w
 // columns. A field of width 0 is left untouched.
 void edit_int(std::span<char> field, std::int32_t value) noexcept;
+
+// Iw into a field that already holds blanks: only the digits and the sign are
+// written, at the field's right end (or asterisks across it). Writing whole
+// lines laid out in advance, where every field starts out blank, this is all
+// an integer field needs.
+inline void edit_int_on_blanks(std::span<char> field, std::int32_t value) noexcept;
 
 // Fw.d: the value rounded to d decimals, written as integer part, point and
 // d decimals, right-aligned with blanks on the left.
@@ -49,5 +58,50 @@ void edit_fixed(std::span<char> field, int decimals, float value) noexcept;
 // Aw: a value shorter than the field stands at its right with blanks before
 // it; a longer value is cut to its first w characters.
 void edit_text(std::span<char> field, std::string_view value) noexcept;
+
+namespace detail {
+
+// "00" to "99": two digits per division.
+inline constexpr auto digit_pairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+inline std::size_t decimal_digits(std::uint32_t n) noexcept {
+  std::size_t digits = 1;
+  for (; n >= 10000; n /= 10000) digits += 4;
+  if (n >= 1000) return digits + 3;
+  if (n >= 100) return digits + 2;
+  return n >= 10 ? digits + 1 : digits;
+}
+
+}  // namespace detail
+
+inline void edit_int_on_blanks(std::span<char> field, std::int32_t value) noexcept {
+  // The magnitude as unsigned, so that INT32_MIN has one too.
+  std::uint32_t mag = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  if (detail::decimal_digits(mag) + (value < 0 ? 1 : 0) > field.size()) {
+    for (char& c : field) c = '*';
+    return;
+  }
+  char* p = field.data() + field.size();
+  while (mag >= 100) {
+    const std::uint32_t pair = mag % 100;
+    mag /= 100;
+    p -= 2;
+    std::memcpy(p, &detail::digit_pairs[2 * pair], 2);
+  }
+  if (mag >= 10) {
+    p -= 2;
+    std::memcpy(p, &detail::digit_pairs[2 * mag], 2);
+  } else {
+    *--p = static_cast<char>('0' + mag);
+  }
+  if (value < 0) *--p = '-';
+}
 
 }  // namespace textio

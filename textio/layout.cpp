@@ -39,6 +39,7 @@ class LayoutParser {
       return false;
     }
     expand(0, out_.items_.size(), true);
+    place_steps();
     const auto& items = out_.items_;
     out_.has_field_ = std::any_of(items.begin(), items.end(),
                                   [](const LayoutItem& i) { return i.is_field(); });
@@ -285,6 +286,51 @@ class LayoutParser {
       const bool repeated = item.is_field() || item.kind == ItemKind::slash;
       for (std::uint32_t r = 0; r < (repeated ? item.repeat : 1); ++r) out_.steps_.push_back(step);
     }
+  }
+
+  // Gives every step of the first pass its starting column, and finds out
+  // whether the pass is a one-line layout.
+  void place_steps() {
+    std::size_t column = 0;
+    std::size_t width = 0;
+    bool placed = true;
+    for (LayoutItem& step : out_.steps_) {
+      step.column = static_cast<std::uint32_t>(column);
+      switch (step.kind) {
+        case ItemKind::int_field:
+        case ItemKind::fixed_field:
+        case ItemKind::text_field:
+          ++out_.field_count_;
+          if (step.width == 0) placed = false;  // the value decides the width
+          if (column < width) placed = false;   // over data written before
+          column += step.width;
+          width = std::max(width, column);
+          break;
+        case ItemKind::literal:
+          if (column < width) placed = false;
+          column += step.text_size;
+          width = std::max(width, column);
+          break;
+        case ItemKind::skip:
+          column += step.width;
+          break;
+        case ItemKind::tab_to:
+          column = step.width - 1;
+          break;
+        case ItemKind::tab_left:
+          column -= std::min<std::size_t>(step.width, column);
+          break;
+        case ItemKind::slash:
+          placed = false;
+          break;
+        case ItemKind::keep_open:
+        case ItemKind::group_open:
+        case ItemKind::group_close:
+          break;
+      }
+    }
+    out_.one_line_ = placed;
+    out_.line_width_ = width;
   }
 
   // One pass with every repeat expanded must stay within bounds, so that no

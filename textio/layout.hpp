@@ -49,6 +49,7 @@ struct LayoutItem {
   std::uint32_t match = 0;      // groups
   std::uint32_t text_begin = 0; // literal: its characters in Layout::literals()
   std::uint32_t text_size = 0;
+  std::uint32_t column = 0;     // steps of a one-line layout: where the step starts (from 0)
 
   bool is_field() const {
     return kind == ItemKind::int_field || kind == ItemKind::fixed_field ||
@@ -98,6 +99,15 @@ class Layout {
   const std::vector<LayoutItem>& steps() const { return steps_; }
   std::size_t reversion_step() const { return reversion_step_; }
 
+  // A one-line layout: its first pass writes a single line, with every step
+  // at a column known in advance (no "/", no text field of the value's own
+  // length) and no step written over another. Such a line is written
+  // straight into place: `line_width()` blanks, then each field at its
+  // `column`, for up to `field_count()` values.
+  bool one_line() const { return one_line_; }
+  std::size_t line_width() const { return line_width_; }
+  std::size_t field_count() const { return field_count_; }
+
  private:
   std::vector<LayoutItem> items_;
   std::vector<LayoutItem> steps_;
@@ -106,6 +116,9 @@ class Layout {
   std::size_t reversion_start_ = 0;
   bool reversion_has_field_ = false;
   bool has_field_ = false;
+  bool one_line_ = false;
+  std::size_t line_width_ = 0;
+  std::size_t field_count_ = 0;
 
   friend class LayoutParser;
 };

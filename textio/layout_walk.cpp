@@ -64,10 +64,61 @@ bool read_value(const LayoutItem& item, const Target& target, std::string_view t
   }
 }
 
+// A one-line layout given no more values than it has fields: the line is
+// laid down blank and every field written at its known column.
+WriteFault write_one_line(const Layout& layout, std::span<const Value> values, LineBuilder& line,
+                          LineSink& sink) {
+  char* const text = line.blank_line(layout.line_width());
+  std::size_t end = 0;  // the end of data
+  std::size_t next = 0;
+  bool keep_open = false;
+  for (const LayoutItem& step : layout.steps()) {
+    char* const at = text + step.column;
+    switch (step.kind) {
+      case ItemKind::int_field: {
+        if (next == values.size()) goto finished;
+        const auto* v = std::get_if<std::int32_t>(&values[next++]);
+        if (v == nullptr) return WriteFault::type_mismatch;
+        edit_int_on_blanks(std::span<char>(at, step.width), *v);
+        break;
+      }
+      case ItemKind::fixed_field: {
+        if (next == values.size()) goto finished;
+        const auto* v = std::get_if<float>(&values[next++]);
+        if (v == nullptr) return WriteFault::type_mismatch;
+        edit_fixed(std::span<char>(at, step.width), static_cast<int>(step.decimals), *v);
+        break;
+      }
+      case ItemKind::text_field: {
+        if (next == values.size()) goto finished;
+        const auto* v = std::get_if<std::string_view>(&values[next++]);
+        if (v == nullptr) return WriteFault::type_mismatch;
+        edit_text(std::span<char>(at, step.width), *v);
+        break;
+      }
+      case ItemKind::literal:
+        layout.literal(step).copy(at, step.text_size);
+        break;
+      case ItemKind::keep_open:
+        keep_open = true;
+        continue;
+      default:
+        continue;  // moves: the columns are known already
+    }
+    end = std::max<std::size_t>(end, step.column + (step.kind == ItemKind::literal ? step.text_size : step.width));
+  }
+finished:
+  line.set_end(end);
+  if (!sink.put_line(line.text(), !keep_open)) return WriteFault::line_refused;
+  return WriteFault::none;
+}
+
 }  // namespace
 
 WriteFault write_layout(const Layout& layout, std::span<const Value> values, LineBuilder& line,
                         LineSink& sink) {
+  if (layout.one_line() && values.size() <= layout.field_count())
+    return write_one_line(layout, values, line, sink);
   const std::vector<LayoutItem>& steps = layout.steps();
   line.clear();
   std::size_t next = 0;

@@ -33,6 +33,17 @@ class LineBuilder {
   void move_right(std::size_t n) { column_ += n; }
   void move_left(std::size_t n) { column_ -= std::min(n, column_); }
 
+  // A whole line laid down in place: `width` blanks to write fields over,
+  // and an end of data that the caller sets with `set_end` when done.
+  char* blank_line(std::size_t width) {
+    if (width > capacity_) grow(width);
+    std::memset(data_.get(), ' ', width);
+    size_ = 0;
+    column_ = 0;
+    return data_.get();
+  }
+  void set_end(std::size_t end) { size_ = end; }
+
   std::size_t column() const { return column_; }
   // Columns 1 to the end of data.
   std::string_view text() const { return {data_.get(), size_}; }
