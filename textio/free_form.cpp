@@ -61,6 +61,26 @@ inline const char* read_plain_decimal(const char* p, const char* end, float& out
   return p;
 }
 
+// Plain decimal entries separated by blanks, one after the other into
+// out[0 .. room), as far as they go: the body of every year record. Stops at
+// the end of the line, at the first entry of any other form, and at a comma
+// or slash, leaving them to the general reader. Returns the number of values
+// stored; `p` is left after the last entry taken.
+std::size_t read_plain_run(const char*& p, const char* end, float* out, std::size_t room) {
+  std::size_t taken = 0;
+  const char* q = p;
+  while (taken < room) {
+    float value;
+    const char* after = read_plain_decimal(q, end, value);
+    if (after == nullptr) break;
+    out[taken++] = value;
+    p = q = after;
+    while (q != end && *q == ' ') ++q;
+    if (q == end) break;
+  }
+  return taken;
+}
+
 // The variables of a list, walked in order across its targets.
 class Slots {
  public:
@@ -190,13 +210,11 @@ RawOutcome FreeFormReader::read(LineInput& in, std::span<const ListTarget> targe
       if (*p == '/') return done;
 
       if (slots.kind() == ListTarget::Kind::f32) {
-        float value;
-        if (const char* after = read_plain_decimal(p, end, value)) {
-          *slots.floats() = value;
-          slots.advance(1);
+        const std::size_t taken = read_plain_run(p, end, slots.floats(), slots.left_in_target());
+        if (taken > 0) {
+          slots.advance(taken);
           if (slots.full()) return done;
           entry_open = true;
-          p = after;
           continue;
         }
       }
