@@ -102,10 +102,14 @@ void write_grid_points(Io& io, WorkingSet& ws) {
   ws.DEPTH.assign(nyears, 0);
 
   // The rows of RECON hold one year each. Grid points are taken in blocks of
-  // sixteen neighbours, whose values for one year share a cache line: the
-  // block's columns are copied out in one sweep over the years, so that each
-  // row is visited once per block rather than once per grid point.
-  constexpr std::size_t block = 16;
+  // neighbours whose values for one year lie together in a row: the block's
+  // columns are copied out in one sweep over the years, reading each row's
+  // stretch for the block in one piece. A block of 256 keeps the stretch at a
+  // kilobyte and the columns being filled within the first-level cache; the
+  // columns' buffer is bounded to a few megabytes for very long records.
+  constexpr std::size_t buffer_values = std::size_t{2} << 20;
+  const std::size_t block =
+      std::clamp<std::size_t>(buffer_values / std::max<std::size_t>(nyears, 1), 16, 256);
   std::vector<float> columns(block * nyears);
   for (std::size_t first = 0; first < ngrid; first += block) {
     const std::size_t width = std::min(block, ngrid - first);

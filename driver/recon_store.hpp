@@ -1,12 +1,11 @@
 #pragma once
 // RECON: the reconstruction values, one row of NGRID values per year record.
 //
-// The rows live in blocks of a few megabytes that are never moved or given
+// The rows live in blocks of several megabytes that are never moved or given
 // back during the run, so the storage grows with the file without the copy
 // (and the doubled memory) of a growing array. A new block is all zeros.
 
 #include <cstddef>
-#include <cstdlib>
 #include <memory>
 #include <span>
 #include <vector>
@@ -27,12 +26,13 @@ class ReconStore {
   std::size_t ngrid() const { return ngrid_; }
 
  private:
-  struct Free {
-    void operator()(float* p) const { std::free(p); }
+  struct Unmap {
+    std::size_t bytes;
+    void operator()(float* p) const;
   };
   std::size_t ngrid_;
   std::size_t rows_per_block_;
-  std::vector<std::unique_ptr<float[], Free>> blocks_;
+  std::vector<std::unique_ptr<float[], Unmap>> blocks_;
 };
 
 }  // namespace driver
