@@ -71,20 +71,22 @@ inline constexpr auto digit_pairs = [] {
   return pairs;
 }();
 
-inline std::size_t decimal_digits(std::uint32_t n) noexcept {
-  std::size_t digits = 1;
-  for (; n >= 10000; n /= 10000) digits += 4;
-  if (n >= 1000) return digits + 3;
-  if (n >= 100) return digits + 2;
-  return n >= 10 ? digits + 1 : digits;
-}
+// 10^0 .. 10^10: a magnitude fits n digits when it is below 10^n.
+inline constexpr std::uint64_t powers_of_ten[] = {
+    1ull,         10ull,         100ull,         1000ull,         10000ull,       100000ull,
+    1000000ull,   10000000ull,   100000000ull,   1000000000ull,   10000000000ull,
+};
 
 }  // namespace detail
 
 inline void edit_int_on_blanks(std::span<char> field, std::int32_t value) noexcept {
+  if (field.empty()) return;
   // The magnitude as unsigned, so that INT32_MIN has one too.
   std::uint32_t mag = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-  if (detail::decimal_digits(mag) + (value < 0 ? 1 : 0) > field.size()) {
+  // Room for the digits: the width, less one column for a minus sign. Any
+  // 32-bit integer fits 11 columns.
+  const std::size_t room = field.size() - (value < 0 ? 1 : 0);
+  if (room < 10 && mag >= detail::powers_of_ten[room]) {
     for (char& c : field) c = '*';
     return;
   }

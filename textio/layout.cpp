@@ -328,6 +328,7 @@ class LayoutParser {
         case ItemKind::group_close:
           break;
       }
+      step.data_end = static_cast<std::uint32_t>(width);
     }
     out_.one_line_ = placed;
     out_.line_width_ = width;

@@ -50,6 +50,7 @@ struct LayoutItem {
   std::uint32_t text_begin = 0; // literal: its characters in Layout::literals()
   std::uint32_t text_size = 0;
   std::uint32_t column = 0;     // steps of a one-line layout: where the step starts (from 0)
+  std::uint32_t data_end = 0;   // ... and the end of data once it is done
 
   bool is_field() const {
     return kind == ItemKind::int_field || kind == ItemKind::fixed_field ||

@@ -69,10 +69,12 @@ bool read_value(const LayoutItem& item, const Target& target, std::string_view t
 WriteFault write_one_line(const Layout& layout, std::span<const Value> values, LineBuilder& line,
                           LineSink& sink) {
   char* const text = line.blank_line(layout.line_width());
-  std::size_t end = 0;  // the end of data
+  const std::vector<LayoutItem>& steps = layout.steps();
   std::size_t next = 0;
   bool keep_open = false;
-  for (const LayoutItem& step : layout.steps()) {
+  std::size_t i = 0;
+  for (; i < steps.size(); ++i) {
+    const LayoutItem& step = steps[i];
     char* const at = text + step.column;
     switch (step.kind) {
       case ItemKind::int_field: {
@@ -101,14 +103,13 @@ WriteFault write_one_line(const Layout& layout, std::span<const Value> values, L
         break;
       case ItemKind::keep_open:
         keep_open = true;
-        continue;
+        break;
       default:
-        continue;  // moves: the columns are known already
+        break;  // moves: the columns are known already
     }
-    end = std::max<std::size_t>(end, step.column + (step.kind == ItemKind::literal ? step.text_size : step.width));
   }
 finished:
-  line.set_end(end);
+  line.set_end(i == 0 ? 0 : steps[i - 1].data_end);
   if (!sink.put_line(line.text(), !keep_open)) return WriteFault::line_refused;
   return WriteFault::none;
 }
