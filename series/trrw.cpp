@@ -39,18 +39,19 @@ void write_index(textio::Io& io, int unit, std::string_view sid, std::int64_t fi
   std::array<Value, 22> values;
   for (;;) {
     if (!extra_record && position == count) return;
+    // Slots before the first value and after the last hold the filler pair.
     bool finished = false;
-    for (int k = 0; k < 10; ++k) {
-      values[2 + 2 * k] = index_end_marker;
-      values[3 + 2 * k] = std::int32_t{0};
-    }
-    for (int k = slot; k <= 10; ++k) {
-      if (++position > count) {
+    for (int k = 1; k <= 10; ++k) {
+      if (k >= slot && !finished) {
+        if (++position <= count) {
+          values[2 * k] = to_thousandths(xval[position - 1]);
+          values[2 * k + 1] = depths.empty() ? std::int32_t{1} : depths[position - 1];
+          continue;
+        }
         finished = true;
-        break;
       }
-      values[2 * k] = to_thousandths(xval[position - 1]);
-      values[2 * k + 1] = depths.empty() ? std::int32_t{1} : depths[position - 1];
+      values[2 * k] = index_end_marker;
+      values[2 * k + 1] = std::int32_t{0};
     }
     const YearWidth width = year_width(year);
     values[0] = sid;  // the id field keeps the first 6, 5 or 4 characters
