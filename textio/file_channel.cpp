@@ -247,7 +247,12 @@ int FileChannel::write_line(std::string_view text, bool line_end) {
 int FileChannel::flush() {
   if (fd_ < 0) return 0;
   if (regular_ && !cut_ && !out_.empty()) {
-    if (::ftruncate(fd_, write_at_) != 0) return errno;
+    // Only a file that reaches past the written text is cut: cutting an
+    // empty file changes nothing, and some file systems then write the whole
+    // file out at its close, in case it was being replaced.
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return errno;
+    if (st.st_size > write_at_ && ::ftruncate(fd_, write_at_) != 0) return errno;
     cut_ = true;
   }
   std::size_t done = 0;
