@@ -77,10 +77,43 @@ inline constexpr std::uint64_t powers_of_ten[] = {
     1000000ull,   10000000ull,   100000000ull,   1000000000ull,   10000000000ull,
 };
 
+// 0 to 9999 as texts of four columns, right-aligned: most integers in
+// series records (index values, sample depths, fillers) are copied from here
+// whole.
+inline constexpr auto four_column_ints = [] {
+  std::array<char, 4 * 10000> texts{};
+  for (int v = 0; v < 10000; ++v) {
+    char* t = &texts[static_cast<std::size_t>(4 * v)];
+    int rest = v;
+    for (int i = 3; i >= 0; --i) {
+      t[i] = (i == 3 || rest > 0) ? static_cast<char>('0' + rest % 10) : ' ';
+      rest /= 10;
+    }
+  }
+  return texts;
+}();
+
 }  // namespace detail
 
 inline void edit_int_on_blanks(std::span<char> field, std::int32_t value) noexcept {
   if (field.empty()) return;
+  if (value >= 0 && value < 10000) {
+    const char* text = &detail::four_column_ints[static_cast<std::size_t>(4 * value)];
+    if (field.size() >= 4) {
+      std::memcpy(field.data() + field.size() - 4, text, 4);
+      return;
+    }
+    if (value < static_cast<std::int32_t>(detail::powers_of_ten[field.size()])) {
+      if (field.size() == 3) {
+        std::memcpy(field.data(), text + 1, 3);
+      } else if (field.size() == 2) {
+        std::memcpy(field.data(), text + 2, 2);
+      } else {
+        field[0] = text[3];
+      }
+      return;
+    }
+  }
   // The magnitude as unsigned, so that INT32_MIN has one too.
   std::uint32_t mag = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
   // Room for the digits: the width, less one column for a minus sign. Any
