@@ -70,6 +70,10 @@ fi
 
 input_bytes=$(stat -c %s "$work_dir/recon.txt")
 
+# The outputs of an earlier run go first: replacing a file of hundreds of
+# megabytes that is still being written back to disk would be timed too.
+rm -f "$work_dir/BM_Recon_Headers.txt" "$work_dir/!BM.CRN"
+
 status=0
 (
   cd "$work_dir"
