@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/scratch_dir.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,19 +26,8 @@ namespace fs = std::filesystem;
 const fs::path program = fs::path(FAUXCRN_BINARY_DIR) / "fauxcrn";
 const fs::path source = FAUXCRN_SOURCE_DIR;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << "cannot read " << path;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const fs::path& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  ASSERT_TRUE(out.good()) << "cannot write " << path;
-}
+using test_support::read_file;
+using test_support::write_file;
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -54,16 +45,11 @@ class Program : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(program)) << program << " is not built";
-    std::string pattern = (fs::temp_directory_path() / "fauxcrn-program-XXXXXX").string();
-    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-    top_ = pattern;
-    work_ = top_ / "work";
     fs::create_directory(work_);
   }
   void TearDown() override {
+    // A test may have taken the write permission away; the removal needs it.
     fs::permissions(work_, fs::perms::owner_all, fs::perm_options::add);
-    std::error_code ignored;
-    fs::remove_all(top_, ignored);
   }
 
   // Runs the program in the working directory with `answers` as its
@@ -102,7 +88,8 @@ class Program : public ::testing::Test {
     fs::copy_file(source / "tests/driver/fixtures/small_recon.txt", work_ / "recon.txt");
   }
 
-  fs::path top_, work_;
+  test_support::ScratchDir top_{"fauxcrn-program"};
+  const fs::path work_ = top_ / "work";
 };
 
 constexpr std::string_view press_return = "Press RETURN to quit the program.\n";
@@ -146,6 +133,7 @@ TEST_F(Program, FullDeviceEndsWithTheSystemErrorReport) {
   for (const Case c : {Case{false}, Case{true}}) {
     SCOPED_TRACE(c.example ? "example" : "small");
     TearDown();
+    top_.clear();
     SetUp();
     if (c.example) put_example(); else put_small();
     fs::create_symlink("/dev/full", work_ / "!SW.CRN");

@@ -15,25 +15,16 @@
 #include <vector>
 
 namespace driver {
+#include "tests/support/scratch_dir.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path fixtures = fs::path(FAUXCRN_SOURCE_DIR) / "tests/driver/fixtures";
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << "cannot read " << path;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const fs::path& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  ASSERT_TRUE(out.good()) << "cannot write " << path;
-}
+using test_support::read_file;
+using test_support::write_file;
 
 // `text` padded with blanks to `width` characters.
 std::string pad(std::string_view text, std::size_t width) {
@@ -84,16 +75,6 @@ struct Result {
 
 class Run : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "fauxcrn-run-XXXXXX").string();
-    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
   void put(std::string_view name, std::string_view text) { write_file(dir_ / name, text); }
   void put_fixture(std::string_view name, std::string_view fixture) {
     fs::copy_file(fixtures / fixture, dir_ / name);
@@ -102,7 +83,7 @@ class Run : public ::testing::Test {
   // The names of the output files in the run's directory.
   std::vector<std::string> outputs() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
       const std::string name = entry.path().filename().string();
       if (name.find("Recon_Headers") != std::string::npos || name.starts_with('!')) names.push_back(name);
     }
@@ -112,7 +93,7 @@ class Run : public ::testing::Test {
   // One whole run in the test's directory, the console taking `answers`.
   Result run(std::string_view answers) {
     const fs::path home = fs::current_path();
-    fs::current_path(dir_);
+    fs::current_path(dir_.path());
     std::istringstream in{std::string(answers)};
     std::ostringstream out, err;
     const int status = run_fauxcrn(in, out, err, textio::IoSettings{});
@@ -126,7 +107,7 @@ class Run : public ::testing::Test {
     put_fixture("recon.txt", "small_recon.txt");
   }
 
-  fs::path dir_;
+  test_support::ScratchDir dir_{"fauxcrn-run"};
 };
 
 // The console up to and including the order question, for a coordinate file
@@ -225,8 +206,7 @@ TEST_F(Run, RegionIdIsTheFirstTwoCharactersTyped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
-    TearDown();
-    SetUp();
+    dir_.clear();
     put("xy.txt", "10.5 20.25\n");
     put("r.txt", "title\n2001 1.0\n2002 2.0\n2003 3.0\n");
     const Result r = run("xy.txt\n1\nr.txt\n" + c.answer + "\n\n");
@@ -407,8 +387,7 @@ TEST_F(Run, YearRecordThatCannotBeReadStopsTheRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.recon);
-    TearDown();
-    SetUp();
+    dir_.clear();
     put_small_inputs();
     put("bad.txt", c.recon);
     const Result r = run("xy.txt\n1\nbad.txt\nSW\n\n");
@@ -465,8 +444,7 @@ TEST_F(Run, YearsBeforeMinusOneThousand) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.first_year);
-    TearDown();
-    SetUp();
+    dir_.clear();
     put("xy.txt", "35.75 -105.25\n");
     std::string recon = "title\n";
     for (int i = 0; i < c.years; ++i) recon += std::to_string(c.first_year + i) + " 0.5\n";
@@ -529,8 +507,7 @@ TEST_F(Run, OutputFileThatCannotBeOpenedEndsWithTheReport) {
   };
   for (const Case& c : {Case{"SW_Recon_Headers.txt", "9"}, Case{"!SW.CRN", "10"}}) {
     SCOPED_TRACE(c.in_the_way);
-    TearDown();
-    SetUp();
+    dir_.clear();
     put_small_inputs();
     fs::create_directory(dir_ / c.in_the_way);
     const Result r = run("xy.txt\n1\nrecon.txt\nSW\n\n");

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/scratch_dir.hpp"
+
 namespace {
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
@@ -71,20 +73,7 @@ Series gp(std::int32_t first, std::size_t n) {
 
 class TrrwWrite : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fauxcrn-trrw-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-
-  std::string file_text() const {
-    std::ifstream f(dir_ + "/series.crn", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-  }
+  std::string file_text() const { return test_support::read_file(dir_ / "series.crn"); }
 
   // Writes one series on channel 10 and returns the file. Also checks what
   // every write mode must leave alone, and that the title comes back blank.
@@ -92,7 +81,7 @@ class TrrwWrite : public ::testing::Test {
     std::istringstream in;
     std::ostringstream out, err;
     textio::Io io(in, out, err, {8, 0});
-    EXPECT_TRUE(io.open(10, dir_ + "/series.crn", textio::OpenStatus::replace, textio::no_branch));
+    EXPECT_TRUE(io.open(10, (dir_ / "series.crn").string(), textio::OpenStatus::replace, textio::no_branch));
     call(io, mode, s);
     io.close(10);
     EXPECT_EQ(out.str(), "");
@@ -123,7 +112,7 @@ class TrrwWrite : public ::testing::Test {
     EXPECT_EQ(write(c.mode, c.series), c.expected);
   }
 
-  std::string dir_;
+  test_support::ScratchDir dir_{"fauxcrn-trrw"};
 };
 
 TEST_F(TrrwWrite, IndexRecords) {
@@ -317,7 +306,7 @@ TEST_F(TrrwWrite, CallsAppendToTheChannel) {
   std::istringstream in;
   std::ostringstream out, err;
   textio::Io io(in, out, err, {8, 0});
-  ASSERT_TRUE(io.open(10, dir_ + "/series.crn", textio::OpenStatus::replace, textio::no_branch));
+  ASSERT_TRUE(io.open(10, (dir_ / "series.crn").string(), textio::OpenStatus::replace, textio::no_branch));
   const textio::Layout header = textio::Layout::fixed("A");
   io.write(10, header, {textio::Value{"first header"}});
   call(io, "IW", gp(1703, 2));

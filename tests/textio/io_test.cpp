@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/scratch_dir.hpp"
+
 namespace {
 
 using textio::Io;
@@ -31,25 +33,11 @@ using textio::on_error;
 // streams: what the user types is set before the Io is made.
 class IoTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fauxcrn-io-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-
-  std::string path(std::string_view name) const { return dir_ + "/" + std::string(name); }
+  std::string path(std::string_view name) const { return (dir_ / name).string(); }
   void put_file(std::string_view name, std::string_view contents) const {
-    std::ofstream(path(name), std::ios::binary) << contents;
+    test_support::write_file(dir_ / name, contents);
   }
-  std::string file(std::string_view name) const {
-    std::ifstream f(path(name), std::ios::binary);
-    EXPECT_TRUE(f.good()) << name;
-    return std::string(std::istreambuf_iterator<char>(f), {});
-  }
+  std::string file(std::string_view name) const { return test_support::read_file(dir_ / name); }
   static std::string numbered_lines(int from, int to) {
     std::string text;
     for (int i = from; i <= to; ++i) text += "line " + std::to_string(i) + "\n";
@@ -88,7 +76,7 @@ class IoTest : public ::testing::Test {
     return -1;
   }
 
-  std::string dir_;
+  test_support::ScratchDir dir_{"fauxcrn-io"};
   std::istringstream in_;
   std::ostringstream out_;
   std::ostringstream err_;
