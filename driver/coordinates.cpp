@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "driver/channels.hpp"
 #include "driver/dialogue.hpp"
 
 namespace driver {
@@ -10,8 +11,6 @@ namespace {
 
 using textio::Io;
 using textio::Outcome;
-
-constexpr int input_unit = 9;
 
 // One record of two numbers into COORD1 and COORD2; a record that cannot be
 // read is passed over and the read goes on with the following lines.

@@ -6,13 +6,11 @@
 #include <cstdint>
 #include <span>
 
+#include "driver/channels.hpp"
 #include "driver/working_set.hpp"
 #include "textio/io.hpp"
 
 namespace driver {
-
-inline constexpr int header_unit = 9;
-inline constexpr int chronology_unit = 10;
 
 struct DegreesMinutes {
   std::int32_t degrees;

@@ -3,6 +3,7 @@
 #include <array>
 #include <new>
 
+#include "driver/channels.hpp"
 #include "driver/dialogue.hpp"
 
 namespace driver {
@@ -11,8 +12,6 @@ namespace {
 
 using textio::Io;
 using textio::Outcome;
-
-constexpr int input_unit = 9;
 
 // Reads the year records; returns when the file ends.
 void read_year_records(Io& io, WorkingSet& ws) {

@@ -133,29 +133,26 @@ void Io::write(int unit, const Layout& layout, std::span<const Value> values) {
     fault = write_layout(layout, values, line_, sink);
     error = sink.error;
   }
-  switch (fault) {
-    case WriteFault::none:
-      return;
-    case WriteFault::line_refused:
-      fail_system(Op::write, unit, error);
-    case WriteFault::type_mismatch:
-      fail(Op::write, unit, "Value of a kind that its field cannot show");
-    case WriteFault::no_field_for_values:
-      fail(Op::write, unit, "Layout has no field for the values");
-  }
+  if (fault == WriteFault::line_refused) fail_system(Op::write, unit, error);
+  check_layout_fault(fault, unit);
 }
 
 void Io::write_internal(std::span<char> text, const Layout& layout, std::span<const Value> values) {
   InternalSink sink(text);
-  switch (write_layout(layout, values, line_, sink)) {
+  const WriteFault fault = write_layout(layout, values, line_, sink);
+  if (fault == WriteFault::line_refused) fail(Op::write, internal_unit, record_too_long);
+  check_layout_fault(fault, internal_unit);
+}
+
+void Io::check_layout_fault(WriteFault fault, int unit) {
+  switch (fault) {
     case WriteFault::none:
-      return;
     case WriteFault::line_refused:
-      fail(Op::write, internal_unit, record_too_long);
+      return;
     case WriteFault::type_mismatch:
-      fail(Op::write, internal_unit, "Value of a kind that its field cannot show");
+      fail(Op::write, unit, "Value of a kind that its field cannot show");
     case WriteFault::no_field_for_values:
-      fail(Op::write, internal_unit, "Layout has no field for the values");
+      fail(Op::write, unit, "Layout has no field for the values");
   }
 }
 

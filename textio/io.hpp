@@ -115,6 +115,8 @@ class Io {
   FileChannel* channel(int unit);  // nullptr when the unit is not connected
   LineInput& input(Op op, int unit);
   Outcome apply(RawOutcome raw, Op op, int unit, Branches branches);
+  // Ends the run for a write that a layout could not make.
+  void check_layout_fault(WriteFault fault, int unit);
   void close_all_for_report();
   [[noreturn]] void report(std::string_view heading, std::string_view message, Op op, int unit);
 };

@@ -312,13 +312,9 @@ class LayoutParser {
           width = std::max(width, column);
           break;
         case ItemKind::skip:
-          column += step.width;
-          break;
         case ItemKind::tab_to:
-          column = step.width - 1;
-          break;
         case ItemKind::tab_left:
-          column -= std::min<std::size_t>(step.width, column);
+          column = column_after(step, column);
           break;
         case ItemKind::slash:
           placed = false;

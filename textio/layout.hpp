@@ -67,6 +67,21 @@ inline constexpr std::uint64_t layout_pass_item_limit = std::uint64_t{1} << 16;
 inline constexpr std::uint64_t layout_pass_column_limit = std::uint64_t{1} << 24;
 inline constexpr int layout_nesting_limit = 16;
 
+// The column (from 0) that a skip or move leads to from `column`; other
+// items leave it where it is. A move left stops at the first column.
+inline std::size_t column_after(const LayoutItem& item, std::size_t column) {
+  switch (item.kind) {
+    case ItemKind::skip:
+      return column + item.width;
+    case ItemKind::tab_to:
+      return item.width - 1;
+    case ItemKind::tab_left:
+      return column - (item.width < column ? item.width : column);
+    default:
+      return column;
+  }
+}
+
 struct LayoutError {
   std::size_t position = 0;  // offset in the layout text
   std::string message;

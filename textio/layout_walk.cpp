@@ -154,13 +154,9 @@ WriteFault write_layout(const Layout& layout, std::span<const Value> values, Lin
         line.write(layout.literal(step));
         break;
       case ItemKind::skip:
-        line.move_right(step.width);
-        break;
       case ItemKind::tab_to:
-        line.move_to(step.width - 1);
-        break;
       case ItemKind::tab_left:
-        line.move_left(step.width);
+        line.move_to(column_after(step, line.column()));
         break;
       case ItemKind::slash:
         if (!sink.put_line(line.text(), true)) return WriteFault::line_refused;
@@ -216,13 +212,9 @@ RawOutcome read_layout(const Layout& layout, std::span<const Target> targets, Li
         ++next;
         break;
       case ItemKind::skip:
-        column += step.width;
-        break;
       case ItemKind::tab_to:
-        column = step.width - 1;
-        break;
       case ItemKind::tab_left:
-        column -= std::min<std::size_t>(step.width, column);
+        column = column_after(step, column);
         break;
       case ItemKind::slash:
         if (RawOutcome res = next_line(); res.outcome != Outcome::done) return res;

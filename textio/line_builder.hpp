@@ -30,8 +30,6 @@ class LineBuilder {
   }
 
   void move_to(std::size_t column) { column_ = column; }  // 0-based
-  void move_right(std::size_t n) { column_ += n; }
-  void move_left(std::size_t n) { column_ -= std::min(n, column_); }
 
   // A whole line laid down in place: `width` blanks to write fields over,
   // and an end of data that the caller sets with `set_end` when done.
