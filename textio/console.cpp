@@ -24,6 +24,7 @@ LineStatus Console::next_line(std::string_view& line) {
   line = {};
   out_.flush();
   if (!std::getline(in_, raw_)) return LineStatus::end;
+  line_open_ = false;  // the line end the user typed ends the line on the screen
   line = clean_line(raw_, tab_width_, scratch_);
   return LineStatus::ok;
 }
@@ -31,8 +32,16 @@ LineStatus Console::next_line(std::string_view& line) {
 bool Console::write_line(std::string_view text, bool line_end) {
   put_without_cr(out_, text);
   if (line_end) out_.put('\n');
+  line_open_ = !line_end;
   out_.flush();
   return !out_.fail();
+}
+
+void Console::end_open_line() {
+  if (!line_open_) return;
+  out_.put('\n');
+  out_.flush();
+  line_open_ = false;
 }
 
 void Console::write_error(std::string_view text) {

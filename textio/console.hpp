@@ -27,12 +27,16 @@ class Console final : public LineInput {
   bool write_line(std::string_view text, bool line_end);
   // A line to the error stream.
   void write_error(std::string_view text);
+  // Ends a line that a question left open and no answer closed (the input
+  // ended there), so that what follows starts on a line of its own.
+  void end_open_line();
 
  private:
   std::istream& in_;
   std::ostream& out_;
   std::ostream& err_;
   int tab_width_;
+  bool line_open_ = false;  // the last line shown has no line end yet
   std::string raw_;
   std::string scratch_;
 };

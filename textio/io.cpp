@@ -256,6 +256,7 @@ void Io::close_all_for_report() {
 
 void Io::report(std::string_view heading, std::string_view message, Op op, int unit) {
   close_all_for_report();
+  console_.end_open_line();
   console_.write_error("? " + std::string(heading));
   console_.write_error("? " + std::string(message));
   console_.write_error("? " + std::string(op_name(op)) + "(UNIT=" + unit_name(unit) + ",...");

@@ -540,7 +540,7 @@ TEST_F(Run, EndOfInputAtAQuestionEndsWithTheFailureReport) {
     SCOPED_TRACE(c.answers);
     const Result r = run(c.answers);
     EXPECT_EQ(255, r.status);
-    EXPECT_EQ(c.out + press_return, r.out);
+    EXPECT_EQ(c.out + "\n" + press_return, r.out);
     EXPECT_EQ(end_of_input_report, r.err);
     EXPECT_TRUE(outputs().empty());
   }

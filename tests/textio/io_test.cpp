@@ -466,7 +466,8 @@ TEST_F(IoTest, ConsoleEndOfInputNamesTheConsole) {
             "? Run-time error:\n"
             "? Attempt to read past end of file\n"
             "? READ(UNIT=*,...\n");
-  EXPECT_EQ(out_.str(), " Question          ==> Press RETURN to quit the program.\n");
+  // The question's line, left open by the end of the input, is ended first.
+  EXPECT_EQ(out_.str(), " Question          ==> \nPress RETURN to quit the program.\n");
 }
 
 TEST_F(IoTest, UnreadableNumber) {
