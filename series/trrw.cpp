@@ -1,128 +1,26 @@
 #include "series/trrw.hpp"
 
 #include <algorithm>
-#include <array>
 #include <climits>
 
-#include "series/decade.hpp"
-#include "series/record_layouts.hpp"
+#include "series/trrw_modes.hpp"
 #include "textio/blank.hpp"
 
 namespace series {
 
-namespace {
-
-using textio::Value;
-
-constexpr std::int32_t index_end_marker = 9990;
-constexpr std::int32_t measurement_end_marker = -9999;
-
-// A year as its field shows it: one beyond 32 bits cannot be shown and
-// becomes asterisks like any other year too wide for its field.
-std::int32_t year_value(std::int64_t year) {
-  return (year < INT32_MIN || year > INT32_MAX) ? INT32_MIN : static_cast<std::int32_t>(year);
-}
-
-void write_range_record(textio::Io& io, int unit, std::string_view sid, std::int64_t first,
-                        std::int64_t last) {
-  const bool wide = !(first > -1000 && last > -1000);
-  const std::array<Value, 3> values{sid, year_value(first), year_value(last)};
-  io.write(unit, range_record_layout(wide), values);
-}
-
-void write_index(textio::Io& io, int unit, std::string_view sid, std::int64_t first,
-                 std::span<const float> xval, std::span<const std::int32_t> depths, bool extra_record) {
-  const std::size_t count = xval.size();
-  std::size_t position = 0;
-  std::int64_t year = first;
-  int slot = slot_of(first);
-  std::array<Value, 22> values;
-  for (;;) {
-    if (!extra_record && position == count) return;
-    // Slots before the first value and after the last hold the filler pair.
-    bool finished = false;
-    for (int k = 1; k <= 10; ++k) {
-      if (k >= slot && !finished) {
-        if (++position <= count) {
-          values[2 * k] = to_thousandths(xval[position - 1]);
-          values[2 * k + 1] = depths.empty() ? std::int32_t{1} : depths[position - 1];
-          continue;
-        }
-        finished = true;
-      }
-      values[2 * k] = index_end_marker;
-      values[2 * k + 1] = std::int32_t{0};
-    }
-    const YearWidth width = year_width(year);
-    values[0] = sid;  // the id field keeps the first 6, 5 or 4 characters
-    values[1] = year_value(year);
-    io.write(unit, index_record_layout(width), values);
-    if (finished) return;
-    year = year - slot + 11;
-    slot = 1;
-  }
-}
-
-void write_measurements(textio::Io& io, int unit, std::string_view sid, std::int64_t first,
-                        std::span<const float> xval) {
-  const std::size_t count = xval.size();
-  std::size_t position = 0;
-  std::int64_t year = first;
-  int in_record = 11 - slot_of(first);
-  std::array<Value, 12> values;
-  for (;;) {
-    bool finished = false;
-    for (int k = 1; k <= in_record; ++k) {
-      if (++position > count) {
-        values[1 + k] = measurement_end_marker;
-        in_record = k;
-        finished = true;
-        break;
-      }
-      std::int32_t v = to_thousandths(xval[position - 1]);
-      if (v == 999) v = 1000;  // 999 would read back as an end marker
-      values[1 + k] = v;
-    }
-    const YearWidth width = year_width(year);
-    values[0] = sid;
-    values[1] = year_value(year);
-    io.write(unit, measurement_record_layout(width),
-             std::span<const Value>(values.data(), static_cast<std::size_t>(2 + in_record)));
-    if (finished) return;
-    year += in_record;
-    in_record = 10;
-  }
-}
-
-}  // namespace
-
 void TRRW(textio::Io& io, std::span<char> SID, std::int32_t& IFIRST, std::int32_t& NCOUNT,
-          std::span<float> XVAL, std::span<std::int32_t> NSAMP, std::int32_t& /*NSER*/,
-          std::int32_t IUNIT, std::int32_t /*ILIST*/, std::string_view MODE,
-          std::span<char> STITLE) {
-  textio::BLANK(STITLE, static_cast<int>(std::min<std::size_t>(STITLE.size(), INT32_MAX)));
+          std::span<float> XVAL, std::span<std::int32_t> NSAMP, std::int32_t& NSER,
+          std::int32_t IUNIT, std::int32_t ILIST, std::string_view MODE, std::span<char> STITLE) {
+  textio::BLANK(STITLE, static_cast<int>(std::min<std::size_t>(STITLE.size(), INT_MAX)));
   const std::string_view code = MODE.substr(0, 2);
-  const bool index = code == "IW" || code == "CR";
-  if (!index && code != "MW") {
-    io.fail(textio::Op::read, IUNIT, "Sbr TRRW:  Reading series is not available");
+  if (code == "IW" || code == "CR" || code == "MW") {
+    write_series(io, code, SID, IFIRST, NCOUNT, XVAL, NSAMP, IUNIT);
+  } else if (code == "IR" || code == "MR") {
+    read_series(io, code == "IR", SID, IFIRST, NCOUNT, XVAL, NSAMP, NSER, IUNIT, ILIST, STITLE);
+  } else {
+    // A programming error of the caller: there is no record layout to go by.
+    io.fail(textio::Op::read, IUNIT, "Sbr TRRW:  Unknown mode code");
   }
-  if (NCOUNT < 1) return;
-
-  std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(NCOUNT), XVAL.size());
-  if (count == 0) return;  // a count cut to nothing writes nothing, as a count below 1
-  const std::string_view sid(SID.data(), SID.size());
-  if (!index) {
-    write_measurements(io, IUNIT, sid, IFIRST, XVAL.first(count));
-    return;
-  }
-  std::span<const std::int32_t> depths;
-  if (!NSAMP.empty() && NSAMP[0] > 0) {
-    count = std::min(count, NSAMP.size());
-    depths = NSAMP.first(count);
-  }
-  const bool range = code == "CR";
-  if (range) write_range_record(io, IUNIT, sid, IFIRST, std::int64_t{IFIRST} + static_cast<std::int64_t>(count) - 1);
-  write_index(io, IUNIT, sid, IFIRST, XVAL.first(count), depths, !range);
 }
 
 }  // namespace series

@@ -176,6 +176,38 @@ Outcome Io::read(int unit, const Layout& layout, std::span<const Target> targets
   return apply(read_layout(layout, targets, in), Op::read, unit, branches);
 }
 
+Outcome Io::read(int unit, const Layout& layout, const TargetList& targets, Branches branches) {
+  LineInput& in = input(Op::read, unit);
+  return apply(read_layout(layout, targets, in), Op::read, unit, branches);
+}
+
+namespace {
+
+// An internal line: its whole text is the one line there is.
+class InternalInput final : public LineInput {
+ public:
+  explicit InternalInput(std::string_view text) : text_(text) {}
+  LineStatus next_line(std::string_view& line) override {
+    line = taken_ ? std::string_view() : text_;
+    const bool first = !taken_;
+    taken_ = true;
+    return first ? LineStatus::ok : LineStatus::end;
+  }
+  int last_errno() const override { return 0; }
+
+ private:
+  std::string_view text_;
+  bool taken_ = false;
+};
+
+}  // namespace
+
+Outcome Io::read_internal(std::string_view text, const Layout& layout, std::span<const Target> targets,
+                          Branches branches) {
+  InternalInput in(text);
+  return apply(read_layout(layout, targets, in), Op::read, internal_unit, branches);
+}
+
 Outcome Io::read_list(int unit, std::span<const ListTarget> targets, Branches branches) {
   LineInput& in = input(Op::read, unit);
   return apply(free_form_.read(in, targets), Op::read, unit, branches);

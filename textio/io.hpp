@@ -79,6 +79,17 @@ class Io {
                              Branches branches) {
     return read(unit, layout, std::span<const Target>(targets.begin(), targets.size()), branches);
   }
+  [[nodiscard]] Outcome read(int unit, const Layout& layout, const TargetList& targets,
+                             Branches branches);
+  // Reads a fixed-length text as one line (an internal line): a read that
+  // needs a second line meets its end.
+  [[nodiscard]] Outcome read_internal(std::string_view text, const Layout& layout,
+                                      std::span<const Target> targets, Branches branches);
+  [[nodiscard]] Outcome read_internal(std::string_view text, const Layout& layout,
+                                      std::initializer_list<Target> targets, Branches branches) {
+    return read_internal(text, layout, std::span<const Target>(targets.begin(), targets.size()),
+                         branches);
+  }
   // Reads one free-form list from a channel.
   [[nodiscard]] Outcome read_list(int unit, std::span<const ListTarget> targets, Branches branches);
 

@@ -40,10 +40,17 @@ bool read_value(const LayoutItem& item, const Target& target, std::string_view t
                 std::size_t& column) {
   switch (item.kind) {
     case ItemKind::int_field: {
-      if (target.kind != Target::Kind::i32) return false;
+      if (target.kind == Target::Kind::text) return false;
       const Field f = extract_field(text, column, item.width, true);
       column = f.next_column;
-      return read_int_field(f.text, *static_cast<std::int32_t*>(target.address));
+      if (target.kind == Target::Kind::i32)
+        return read_int_field(f.text, *static_cast<std::int32_t*>(target.address));
+      // An integer field read into a float variable (a block of whole
+      // numbers): the integer, converted.
+      std::int32_t whole = 0;
+      if (!read_int_field(f.text, whole)) return false;
+      *static_cast<float*>(target.address) = static_cast<float>(whole);
+      return true;
     }
     case ItemKind::fixed_field: {
       if (target.kind != Target::Kind::f32) return false;
@@ -175,7 +182,7 @@ finished:
   return WriteFault::none;
 }
 
-RawOutcome read_layout(const Layout& layout, std::span<const Target> targets, LineInput& in) {
+RawOutcome read_layout(const Layout& layout, const TargetList& targets, LineInput& in) {
   std::string_view text;
   auto next_line = [&]() -> RawOutcome {
     switch (in.next_line(text)) {
@@ -208,7 +215,7 @@ RawOutcome read_layout(const Layout& layout, std::span<const Target> targets, Li
       case ItemKind::fixed_field:
       case ItemKind::text_field:
         if (next == targets.size()) return {Outcome::done, 0};
-        if (!read_value(step, targets[next], text, column)) return {Outcome::error, 0};
+        if (!read_value(step, targets.at(next), text, column)) return {Outcome::error, 0};
         ++next;
         break;
       case ItemKind::skip:

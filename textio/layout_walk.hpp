@@ -51,10 +51,34 @@ inline Target target(std::int32_t& v) { return {Target::Kind::i32, &v, 1}; }
 inline Target target(float& v) { return {Target::Kind::f32, &v, 1}; }
 inline Target target(std::span<char> text) { return {Target::Kind::text, text.data(), text.size()}; }
 
+// The variables of a read, handed out one by one. A list may stand for more
+// variables than anyone stores: a reader that takes a block of values of
+// unknown length can pass the ones beyond its array to a scratch variable.
+class TargetList {
+ public:
+  virtual ~TargetList() = default;
+  virtual std::size_t size() const = 0;
+  virtual Target at(std::size_t i) const = 0;
+};
+
+class TargetSpan final : public TargetList {
+ public:
+  explicit TargetSpan(std::span<const Target> targets) : targets_(targets) {}
+  std::size_t size() const override { return targets_.size(); }
+  Target at(std::size_t i) const override { return targets_[i]; }
+
+ private:
+  std::span<const Target> targets_;
+};
+
 // Reads the next line of `in` (and more, at "/" and when the layout starts
-// again) into `targets`. A field that cannot be converted, or a variable of a
-// kind that its field cannot fill, gives the outcome error; the variables
-// before it keep their new values, the others their old ones.
-RawOutcome read_layout(const Layout& layout, std::span<const Target> targets, LineInput& in);
+// again) into `targets`. An integer field may fill a float variable. A field
+// that cannot be converted, or a variable of a kind that its field cannot
+// fill, gives the outcome error; the variables before it keep their new
+// values, the others their old ones.
+RawOutcome read_layout(const Layout& layout, const TargetList& targets, LineInput& in);
+inline RawOutcome read_layout(const Layout& layout, std::span<const Target> targets, LineInput& in) {
+  return read_layout(layout, TargetSpan(targets), in);
+}
 
 }  // namespace textio

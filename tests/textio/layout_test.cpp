@@ -433,6 +433,15 @@ TEST(LayoutRead, FixedPointFields) {
   EXPECT_EQ(b, 1.234f);  // implied decimals
 }
 
+TEST(LayoutRead, IntegerFieldFillsAFloat) {
+  float f = 0;
+  textio::StringLineInput in("  -12\n");
+  const textio::Target target = textio::target(f);
+  EXPECT_EQ(read_layout(compiled("I5"), std::span<const textio::Target>(&target, 1), in).outcome,
+            Outcome::done);
+  EXPECT_EQ(f, -12.0f);
+}
+
 TEST(LayoutRead, TypeMismatchIsAnError) {
   struct Case {
     std::string_view layout;
@@ -442,7 +451,6 @@ TEST(LayoutRead, TypeMismatchIsAnError) {
   float f = 7;
   char t[4] = {'k', 'e', 'e', 'p'};
   const Case cases[] = {
-      {"I4", textio::Target::Kind::f32},
       {"I4", textio::Target::Kind::text},
       {"F4.1", textio::Target::Kind::i32},
       {"A4", textio::Target::Kind::i32},

@@ -1,0 +1,191 @@
+// TRRW's read modes: the next series of a file into memory, from index
+// records ("IR") or measurement records ("MR"), or from a headed block.
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <string_view>
+
+#include "series/datar.hpp"
+#include "series/decade.hpp"
+#include "series/record_layouts.hpp"
+#include "series/trrw_modes.hpp"
+#include "textio/blank.hpp"
+
+namespace series {
+
+namespace {
+
+using textio::Io;
+using textio::Layout;
+using textio::Outcome;
+
+constexpr std::size_t line_length = 80;
+constexpr int text_line_limit = 25;
+constexpr std::int32_t index_end_marker = 9990;
+constexpr std::int32_t measurement_end_marker = -9999;
+constexpr std::int32_t hundredths_end_marker = 999;
+constexpr std::int32_t end_of_file = -999;
+
+using Line = std::array<char, line_length>;
+
+// The fields of a data record: its id columns (as 8 characters), its year,
+// and its numbers: ten pairs of index value and depth, or ten values.
+struct Record {
+  std::array<char, 8> id;
+  std::int32_t year;
+  std::array<std::int32_t, 20> numbers;
+};
+
+bool all_blank(const Line& line, std::size_t from, std::size_t to) {
+  return std::all_of(line.begin() + static_cast<std::ptrdiff_t>(from),
+                     line.begin() + static_cast<std::ptrdiff_t>(to), [](char c) { return c == ' '; });
+}
+
+// The "-" that stands where a wider year field begins tells the variant.
+YearWidth variant_of(const Line& line, bool index) {
+  const std::size_t five = index ? 5 : 7;  // column 6 or 8
+  if (line[five] == '-') return YearWidth::five;
+  if (line[five - 1] == '-') return YearWidth::six;
+  return YearWidth::four;
+}
+
+// Reads the line as a data record; false when a field does not allow its
+// characters, which makes the line a text line.
+bool read_record(Io& io, const Line& line, bool index, Record& r) {
+  const YearWidth width = variant_of(line, index);
+  const Layout& layout = index ? index_record_layout(width) : measurement_record_layout(width);
+  std::array<textio::Target, 22> targets;
+  targets[0] = textio::target(r.id);
+  targets[1] = textio::target(r.year);
+  const std::size_t numbers = index ? 20 : 10;
+  for (std::size_t i = 0; i < numbers; ++i) targets[2 + i] = textio::target(r.numbers[i]);
+  return io.read_internal(std::string_view(line.data(), line.size()), layout,
+                          std::span<const textio::Target>(targets.data(), 2 + numbers),
+                          textio::on_error | textio::on_end) == Outcome::done;
+}
+
+// An id into the caller's id: cut, or filled with blanks, to its length.
+void copy_id(std::span<char> sid, std::span<const char> id) {
+  const std::size_t n = std::min(sid.size(), id.size());
+  std::copy_n(id.begin(), n, sid.begin());
+  std::fill(sid.begin() + static_cast<std::ptrdiff_t>(n), sid.end(), ' ');
+}
+
+void echo_text_line(Io& io, std::int32_t listing, const Line& line, bool first) {
+  static const Layout first_on_listing = Layout::fixed("(/,9X,'Title of data:',/,1X,A)");
+  static const Layout first_on_console = Layout::fixed("(/,1X,'Title of data:',/,1X,A)");
+  static const Layout later = Layout::fixed("(1X,A)");
+  const std::string_view text(line.data(), line.size());
+  if (listing > 0) io.write(listing, first ? first_on_listing : later, {text});
+  io.write(textio::console_unit, first ? first_on_console : later, {text});
+}
+
+// The series read so far, stored as far as the caller's arrays reach. The
+// count goes on beyond them, so that a count above the array's length tells
+// the caller that the series did not fit.
+class Store {
+ public:
+  Store(std::int32_t& count, std::span<float> values, std::span<std::int32_t> depths)
+      : count_(count), values_(values), depths_(depths) {}
+
+  void add(float value) {
+    const auto i = static_cast<std::size_t>(count_);
+    if (i < values_.size()) values_[i] = value;
+    if (count_ < INT32_MAX) ++count_;
+  }
+  void add(float value, std::int32_t depth) {
+    const auto i = static_cast<std::size_t>(count_);
+    if (i < depths_.size()) depths_[i] = depth;
+    add(value);
+  }
+  // Hundredths turned into thousandths, for a series closed by -9999.
+  void tenth_of_stored() {
+    const std::size_t stored = std::min(values_.size(), static_cast<std::size_t>(count_));
+    for (std::size_t i = 0; i < stored; ++i) values_[i] = values_[i] * 0.1f;
+  }
+
+ private:
+  std::int32_t& count_;
+  std::span<float> values_;
+  std::span<std::int32_t> depths_;
+};
+
+}  // namespace
+
+void read_series(Io& io, bool index, std::span<char> SID, std::int32_t& IFIRST,
+                 std::int32_t& NCOUNT, std::span<float> XVAL, std::span<std::int32_t> NSAMP,
+                 std::int32_t& NSER, std::int32_t IUNIT, std::int32_t ILIST, std::span<char> STITLE) {
+  static const Layout whole_line = Layout::fixed("(A)");
+  static const Layout block_echo = Layout::fixed("(/,9X,'Title of data:  ',A,/)");
+
+  // A caller that passes the id "******" wants no sample depths.
+  const bool depths_wanted =
+      index && !(SID.size() >= 6 && std::all_of(SID.begin(), SID.begin() + 6, [](char c) { return c == '*'; }));
+  std::int32_t ndata = 0;
+  int ntext = 0;
+  NCOUNT = 0;
+  NSER = std::max(NSER, 0) + 1;
+  Store store(NCOUNT, XVAL, depths_wanted ? NSAMP : std::span<std::int32_t>());
+
+  Line line;
+  for (;;) {
+    textio::BLANK(line, static_cast<int>(line.size()));
+    if (io.read(IUNIT, whole_line, {textio::target(line)}, textio::on_error | textio::on_end) !=
+        Outcome::done) {
+      NCOUNT = NSER = end_of_file;
+      return;
+    }
+
+    // A "#" in column 80 before the first value: the series is a headed block.
+    if (NCOUNT == 0 && line[79] == '#') {
+      io.backspace(IUNIT);
+      DATAR(io, line, NCOUNT, XVAL, IFIRST, IUNIT);
+      copy_id(SID, std::span<const char>(line.data(), 8));
+      if (ILIST > 0) io.write(ILIST, block_echo, {std::string_view(line.data(), line.size())});
+      return;
+    }
+
+    // A line whose year columns are blank is passed over without notice.
+    if (index ? all_blank(line, 6, 10) : all_blank(line, 8, 12)) continue;
+
+    Record r{};
+    if (!read_record(io, line, index, r)) {
+      if (++ntext > text_line_limit) io.stop("Sbr TRRW:  Over 25 text lines");
+      echo_text_line(io, ILIST, line, ntext == 1);
+      if (ntext == 1) {
+        const std::size_t n = std::min(STITLE.size(), line.size());
+        std::copy_n(line.begin(), n, STITLE.begin());
+      }
+      continue;
+    }
+
+    int first_slot = 1;
+    if (++ndata == 1) {
+      copy_id(SID, r.id);
+      IFIRST = r.year;
+      first_slot = slot_of(r.year);
+    }
+    if (index) {
+      for (int k = first_slot; k <= 10; ++k) {
+        const std::int32_t value = r.numbers[static_cast<std::size_t>(2 * (k - 1))];
+        if (value >= index_end_marker) return;
+        store.add(static_cast<float>(value) * 0.001f, r.numbers[static_cast<std::size_t>(2 * k - 1)]);
+      }
+    } else {
+      // The first record holds the values from the first year to the end of
+      // its decade, later records up to ten.
+      for (int k = 1; k <= 11 - first_slot; ++k) {
+        const std::int32_t value = r.numbers[static_cast<std::size_t>(k - 1)];
+        if (value == measurement_end_marker) {
+          store.tenth_of_stored();
+          return;
+        }
+        if (value == hundredths_end_marker) return;
+        store.add(static_cast<float>(value) * 0.01f);
+      }
+    }
+  }
+}
+
+}  // namespace series
