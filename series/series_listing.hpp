@@ -19,7 +19,7 @@
 // Exit status:
 //   0  every series was listed
 //   1  the file could not be read: it cannot be opened, is a directory, a
-//      read failed, or TRRW stopped on it (more than 25 text lines before a
+//      read failed, or TRRW stopped on it (more than 25 text lines in one
 //      series); or the echo file cannot be written, or the table could not
 //      be written
 //   2  usage error: an unknown option, a missing or second file argument
