@@ -244,11 +244,11 @@ SeriesLine describe(std::string_view id, std::int32_t first, std::int32_t count,
   return s;
 }
 
-enum class Part { whole, cut_short, too_long };
+enum class Coverage { whole, cut_short, too_long };
 
-Part part_of(const SeriesLine& s) {
-  if (static_cast<std::int64_t>(s.read) >= s.count) return Part::whole;
-  return s.read < s.stored ? Part::cut_short : Part::too_long;
+Coverage coverage_of(const SeriesLine& s) {
+  if (static_cast<std::int64_t>(s.read) >= s.count) return Coverage::whole;
+  return s.read < s.stored ? Coverage::cut_short : Coverage::too_long;
 }
 
 std::string table_line(std::int64_t number, const SeriesLine& s) {
@@ -269,14 +269,14 @@ std::string table_line(std::int64_t number, const SeriesLine& s) {
     r.fixed(s.depth_sum / static_cast<double>(s.stored), depth_decimals, depth_width);
   else
     r.dash(depth_width);
-  switch (part_of(s)) {
-    case Part::whole:
+  switch (coverage_of(s)) {
+    case Coverage::whole:
       break;
-    case Part::cut_short:
+    case Coverage::cut_short:
       r.text("  cut short: ").text(std::to_string(s.read)).text(" of ").text(std::to_string(s.count));
       r.text(" values read");
       break;
-    case Part::too_long:
+    case Coverage::too_long:
       r.text("  too long: ").text(std::to_string(s.stored)).text(" of ").text(std::to_string(s.count));
       r.text(" values stored");
       break;
@@ -328,10 +328,10 @@ Ending list_series(textio::Io& io, bool measurements, std::ostream& out, Totals&
                                     measurements ? std::span<const std::int32_t>() : depths);
       ++totals.series;
       totals.values += std::max(count, 0);
-      switch (part_of(s)) {
-        case Part::whole: break;
-        case Part::cut_short: ++totals.cut_short; break;
-        case Part::too_long: ++totals.too_long; break;
+      switch (coverage_of(s)) {
+        case Coverage::whole: break;
+        case Coverage::cut_short: ++totals.cut_short; break;
+        case Coverage::too_long: ++totals.too_long; break;
       }
       out << table_line(totals.series, s) << '\n';
       std::fill_n(values.begin(), s.stored, unread);
