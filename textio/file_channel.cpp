@@ -13,7 +13,7 @@ namespace textio {
 
 namespace {
 
-constexpr std::size_t input_block = std::size_t{1} << 20;
+constexpr std::size_t input_block = std::size_t{1} << 16;
 constexpr std::size_t output_block = std::size_t{1} << 16;
 
 int open_file(const char* name, int flags, mode_t mode) {
@@ -143,7 +143,8 @@ LineStatus FileChannel::next_line(std::string_view& line) {
   }
   std::size_t scanned = begin_;
   for (;;) {
-    if (const void* nl = std::memchr(in_.data() + scanned, '\n', end_ - scanned)) {
+    const void* nl = scanned < end_ ? std::memchr(in_.data() + scanned, '\n', end_ - scanned) : nullptr;
+    if (nl != nullptr) {
       const std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(nl) - in_.data());
       const std::string_view raw(in_.data() + begin_, stop - begin_);
       begin_ = stop + 1;
@@ -234,7 +235,7 @@ int FileChannel::write_line(std::string_view text, bool line_end) {
     writing_ = true;
     cut_ = false;
   }
-  if (std::memchr(text.data(), '\r', text.size()) == nullptr) {
+  if (text.find('\r') == std::string_view::npos) {
     out_.append(text);
   } else {
     for (char c : text)

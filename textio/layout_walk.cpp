@@ -82,7 +82,7 @@ WriteFault write_one_line(const Layout& layout, std::span<const Value> values, L
   std::size_t i = 0;
   for (; i < steps.size(); ++i) {
     const LayoutItem& step = steps[i];
-    char* const at = text + step.column;
+    char* const at = text + (step.is_field() || step.kind == ItemKind::literal ? step.column : 0);
     switch (step.kind) {
       case ItemKind::int_field: {
         if (next == values.size()) goto finished;

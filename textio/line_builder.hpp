@@ -34,7 +34,7 @@ class LineBuilder {
   // A whole line laid down in place: `width` blanks to write fields over,
   // and an end of data that the caller sets with `set_end` when done.
   char* blank_line(std::size_t width) {
-    if (width > capacity_) grow(width);
+    if (width > capacity_ || !data_) grow(width);
     std::memset(data_.get(), ' ', width);
     size_ = 0;
     column_ = 0;

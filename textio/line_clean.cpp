@@ -7,8 +7,8 @@
 namespace textio {
 
 std::string_view clean_line(std::string_view raw, int tab_width, std::string& scratch) {
-  const bool has_cr = std::memchr(raw.data(), '\r', raw.size()) != nullptr;
-  const bool expand = tab_width > 0 && std::memchr(raw.data(), '\t', raw.size()) != nullptr;
+  const bool has_cr = raw.find('\r') != std::string_view::npos;
+  const bool expand = tab_width > 0 && raw.find('\t') != std::string_view::npos;
   if (!has_cr && !expand) return raw;
   scratch.clear();
   for (char c : raw) {
