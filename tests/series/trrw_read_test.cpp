@@ -632,6 +632,19 @@ TEST_F(TrrwRead, YearVariantsAndIds) {
   }
 }
 
+// Other writers put a trailing field after column 80 of an index record and
+// from column 75 of a full measurement record; readers never look there.
+TEST_F(TrrwRead, ColumnsPastTheRecordAreNotLookedAt) {
+  open("GP00011700" + pairs({{100, 1}, {200, 2}, {300, 3}, {400, 4}, {500, 5}, {600, 6}, {700, 7}, {800, 8},
+                             {900, 9}, {1000, 10}}) + "  AB.x\n" +
+       "GP00011710" + fillers(10) + "  AB.x\n");
+  EXPECT_EQ(read().count, 10);
+  open("  GP00011700" + measures({100, 200, 300, 400, 500, 600, 700, 800, 900, 1000}) + "  AB.x\n" +
+       "  GP00011710" + measures({-9999}) + "\n");
+  EXPECT_EQ(read({.mode = "MR"}).count, 10);
+  EXPECT_EQ(console(), "");
+}
+
 TEST_F(TrrwRead, StarsForTheIdMeanNoDepths) {
   struct Case {
     std::string sid;
@@ -681,6 +694,18 @@ std::string block_header(std::string_view first_two, std::int32_t count, std::in
   return pad(first_two, 2) + right(count, 8) + "  " + right(first, 8) + "  " + pad(layout, 8);
 }
 
+std::string with_line_ends(std::string_view text, std::string_view line_end) {
+  std::string s;
+  for (char c : text) {
+    if (c == '\n') {
+      s += line_end;
+    } else {
+      s += c;
+    }
+  }
+  return s;
+}
+
 TEST_F(TrrwRead, HeadedBlocksInEitherMode) {
   const std::string block = marked("Ring widths of site ABC") + "\n" +
                             block_header("N ", 3, 1850, "(3F8.3)") + "\n" +
@@ -695,6 +720,33 @@ TEST_F(TrrwRead, HeadedBlocksInEitherMode) {
     EXPECT_EQ(next_count(mode), std::make_pair(1, 1));
     EXPECT_EQ(listing(), "\n         Title of data:  " + marked("Ring widths of site ABC") + "\n\n");
   }
+}
+
+// The marked line is read twice: once by the series reader, then again from
+// its start as the first line of the block. Also when other series come
+// before it, when lines end with CR LF, when it straddles two blocks of file
+// input, and when it is the last line and has no line end.
+TEST_F(TrrwRead, HeadedBlockMarkedLineIsReadAgain) {
+  const std::string block = marked("Ring widths of site ABC") + "\n" +
+                            block_header("N ", 3, 1850, "(3F8.3)") + "\n" +
+                            "   1.234   2.500    1234\n";
+  const Got expected{"Ring wid", 1850, 3, {1.234f, 2.5f, 1.234f}, {}, 1};
+  for (std::string_view line_end : {"\n", "\r\n"}) {
+    const std::size_t line_size = next_index.size() - 1 + line_end.size();
+    for (std::size_t before : {std::size_t{1}, std::size_t{2}, 65536 / line_size}) {
+      SCOPED_TRACE(std::to_string(before) + " series before, line end of " + std::to_string(line_end.size()));
+      std::string text;
+      for (std::size_t i = 0; i < before; ++i) text += next_index;
+      open(with_line_ends(text + block + next_index, line_end));
+      for (std::size_t i = 0; i < before; ++i) ASSERT_EQ(read().count, 1);
+      EXPECT_EQ(read(), expected);
+      EXPECT_EQ(next_count("IR"), std::make_pair(1, 1));
+    }
+  }
+  open(marked("Ring widths of site ABC"));
+  EXPECT_EQ(read().count, end_of_file);
+  open(block.substr(0, block.size() - 1));
+  EXPECT_EQ(read(), expected);
 }
 
 TEST_F(TrrwRead, HeadedBlockTitleFromTheHeaderLine) {
