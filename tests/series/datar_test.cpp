@@ -5,7 +5,6 @@
 #include "series/datar.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <array>

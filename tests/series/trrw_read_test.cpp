@@ -5,7 +5,6 @@
 #include "series/trrw.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <array>
@@ -192,12 +191,6 @@ class TrrwRead : public ::testing::Test {
     return test_support::read_file(dir_ / "listing.txt");
   }
 
-  // Writes `text` as the next line of the series file.
-  void write_line(textio::Io& io, std::string_view text) {
-    static const textio::Layout plain = textio::Layout::fixed("(A)");
-    io.write(series_unit, plain, {textio::Value{text}});
-  }
-
   test_support::ScratchDir dir_{"fauxcrn-trrw-read"};
   std::istringstream in_;
   std::ostringstream out_, err_;
@@ -324,7 +317,7 @@ TEST_F(TrrwRead, IndexRecordsWrittenByIwReadBack) {
     EXPECT_EQ(read({.nser = nser}), index_read_back(s, nser + 1));
     nser += 1;
   }
-  // The end of the file, and again: -999 counts as 0 before it is raised.
+  // The end of the file, and again at the call after it.
   EXPECT_EQ(next_count("IR"), std::make_pair(end_of_file, end_of_file));
   EXPECT_EQ(next_count("IR"), std::make_pair(end_of_file, end_of_file));
   EXPECT_EQ(console(), "");
