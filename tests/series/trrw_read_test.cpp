@@ -726,7 +726,9 @@ TEST_F(TrrwRead, HeadedBlockMarkedLineIsReadAgain) {
   const Got expected{"Ring wid", 1850, 3, {1.234f, 2.5f, 1.234f}, {}, 1};
   for (std::string_view line_end : {"\n", "\r\n"}) {
     const std::size_t line_size = next_index.size() - 1 + line_end.size();
-    for (std::size_t before : {std::size_t{1}, std::size_t{2}, 65536 / line_size}) {
+    // Series enough for the marked line to straddle 4, 16 or 64 KiB.
+    for (std::size_t before : {std::size_t{1}, std::size_t{2}, 4096 / line_size, 16384 / line_size,
+                               65536 / line_size}) {
       SCOPED_TRACE(std::to_string(before) + " series before, line end of " + std::to_string(line_end.size()));
       std::string text;
       for (std::size_t i = 0; i < before; ++i) text += next_index;
