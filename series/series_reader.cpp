@@ -125,7 +125,7 @@ void read_series(Io& io, bool index, std::span<char> SID, std::int32_t& IFIRST,
   std::int32_t ndata = 0;
   int ntext = 0;
   NCOUNT = 0;
-  NSER = std::max(NSER, 0) + 1;
+  NSER = NSER < 0 ? 1 : (NSER == INT32_MAX ? NSER : NSER + 1);  // a counter that has run out stays put
   Store store(NCOUNT, XVAL, depths_wanted ? NSAMP : std::span<std::int32_t>());
 
   Line line;
