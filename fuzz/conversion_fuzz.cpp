@@ -32,7 +32,7 @@ void enter_work_directory() {
 void put(const char* name, std::string_view bytes) {
   std::FILE* f = std::fopen(name, "wb");
   if (f == nullptr) std::abort();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
 }
 
