@@ -1,16 +1,26 @@
 // The built program as a child process: its exit status, its console and
 // error streams, and its files, with the standard input from a file and the
 // working directory a fresh one of each test's own.
+//
+// Permission bits do not bind the superuser, so when the tests run as root
+// the child drops to the unprivileged user "nobody" before it starts the
+// program, and the working directory and the files put into it are handed
+// over to that user first. A file without read permission, or a directory
+// without write permission, then stops the program as it stops any user.
 
 #include <fcntl.h>
+#include <signal.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -25,9 +35,17 @@ namespace fs = std::filesystem;
 
 const fs::path program = fs::path(FAUXCRN_BINARY_DIR) / "fauxcrn";
 const fs::path source = FAUXCRN_SOURCE_DIR;
+const fs::path fixtures = source / "tests/driver/fixtures";
 
 using test_support::read_file;
 using test_support::write_file;
+
+// The user and group "nobody", whom the child becomes when the tests run as
+// the superuser.
+constexpr uid_t nobody_uid = 65534;
+constexpr gid_t nobody_gid = 65534;
+
+bool as_superuser() { return ::geteuid() == 0; }
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -36,10 +54,70 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+std::string pad(std::string_view text, std::size_t width) {
+  std::string s(text);
+  if (s.size() < width) s.append(width - s.size(), ' ');
+  return s;
+}
+
+// A question as the console shows it: an empty line before it, the text from
+// column 2 and "==> " in columns 50 to 53, the line left open.
+std::string question(std::string_view text) { return "\n" + pad(" " + std::string(text), 49) + "==> "; }
+
+const std::string ask_xy = question("Open Corvane XY coordinate file");
+const std::string ask_order = question("Read as LAT LON (1) or LON LAT (2)");
+const std::string ask_recon = question("Open Corvane reconstruction file");
+const std::string ask_region = question("For header, enter your 2-character region id");
+
+// `text` with `insert` put after the first `after` in it.
+std::string inserted(std::string text, std::string_view after, std::string_view insert) {
+  const std::size_t at = text.find(after);
+  EXPECT_NE(std::string::npos, at) << after;
+  if (at != std::string::npos) text.insert(at + after.size(), insert);
+  return text;
+}
+
+// `text` up to the end of the first `end` in it.
+std::string up_to(const std::string& text, std::string_view end) {
+  const std::size_t at = text.find(end);
+  EXPECT_NE(std::string::npos, at) << end;
+  return at == std::string::npos ? text : text.substr(0, at + end.size());
+}
+
+// Bytes from a fixed seed, so that every run of a test sees the same file.
+// `alphabet` empty means any byte. `line_end_every` 0 means no LF at all
+// (LFs drawn from any byte become 0xFF); n puts an LF at about every n-th byte.
+std::string garbage(std::size_t size, std::uint32_t seed, std::string_view alphabet,
+                    std::size_t line_end_every) {
+  std::mt19937 gen(seed);
+  std::string bytes(size, '\0');
+  for (char& b : bytes) {
+    const std::uint32_t r = gen();
+    b = alphabet.empty() ? static_cast<char>(r & 0xFF) : alphabet[r % alphabet.size()];
+    if (b == '\n' && line_end_every == 0) b = '\xFF';
+    if (line_end_every != 0 && (r >> 8) % line_end_every == 0) b = '\n';
+  }
+  return bytes;
+}
+
 struct Exit {
   int status;  // the exit status, or -1 when the child did not exit
+  int signal;  // the signal that ended the child, or 0
   std::string out, err;
 };
+
+constexpr std::string_view press_return = "Press RETURN to quit the program.\n";
+constexpr std::string_view finished = " \n |=== Okay, you are finished! ===|\n";
+
+const std::string end_of_input_report =
+    "? Run-time error:\n"
+    "? Attempt to read past end of file\n"
+    "? READ(UNIT=*,...\n";
+
+const std::regex any_report(
+    "\\? (Run-time error|System Error):\n"
+    "\\? [^\n]+\n"
+    "\\? (READ|WRITE|OPEN|CLOSE|REWIND|BACKSPACE)\\(UNIT=(\\*|[0-9]+|INTERNAL),\\.\\.\\.\n");
 
 class Program : public ::testing::Test {
  protected:
@@ -54,29 +132,62 @@ class Program : public ::testing::Test {
 
   // Runs the program in the working directory with `answers` as its
   // standard input; its output streams go to files beside that directory.
-  Exit run(std::string_view answers) {
+  // The child is killed by SIGALRM if it runs longer than `seconds`.
+  Exit run(std::string_view answers, unsigned seconds = 60) {
     const fs::path in = top_ / "stdin", out = top_ / "stdout", err = top_ / "stderr";
     write_file(in, answers);
+    hand_over();
     const pid_t pid = ::fork();
     if (pid == 0) {
+      // Everything that needs the caller's rights is opened before the
+      // child gives them up: its streams and the program itself.
       const int fd_in = ::open(in.c_str(), O_RDONLY);
       const int fd_out = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int fd_err = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (fd_in < 0 || fd_out < 0 || fd_err < 0 || ::dup2(fd_in, 0) < 0 || ::dup2(fd_out, 1) < 0 ||
-          ::dup2(fd_err, 2) < 0 || ::chdir(work_.c_str()) != 0)
+      const int fd_program = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd_in < 0 || fd_out < 0 || fd_err < 0 || fd_program < 0 || ::dup2(fd_in, 0) < 0 ||
+          ::dup2(fd_out, 1) < 0 || ::dup2(fd_err, 2) < 0)
         ::_exit(126);
+      if (as_superuser() &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(nobody_gid) != 0 || ::setuid(nobody_uid) != 0))
+        ::_exit(125);
+      if (::chdir(work_.c_str()) != 0) ::_exit(124);
       // The child's files and lines must not depend on the caller's settings.
       ::umask(022);
       ::unsetenv("UMASK");
       ::unsetenv("TABSIZE");
-      ::execl(program.c_str(), "fauxcrn", static_cast<char*>(nullptr));
+      ::setenv("TZ", "UTC0", 1);
+      ::setenv("LC_ALL", "C", 1);
+      ::alarm(seconds);
+      char* const argv[] = {const_cast<char*>("fauxcrn"), nullptr};
+      ::fexecve(fd_program, argv, environ);
       ::_exit(127);
     }
     EXPECT_GT(pid, 0);
     int wait_status = 0;
     EXPECT_EQ(pid, ::waitpid(pid, &wait_status, 0));
     const int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    return {status, read_file(out), read_file(err)};
+    const int signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
+    return {status, signal, read_file(out), read_file(err)};
+  }
+
+  // Makes the scratch directories reachable for the child's user, and, when
+  // the tests run as the superuser, gives the working directory and all it
+  // holds to "nobody". Permission bits stay as the test set them.
+  void hand_over() {
+    fs::permissions(top_.path(),
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec);
+    if (!as_superuser()) return;
+    EXPECT_EQ(0, ::lchown(work_.c_str(), nobody_uid, nobody_gid));
+    for (const auto& entry : fs::recursive_directory_iterator(work_))
+      EXPECT_EQ(0, ::lchown(entry.path().c_str(), nobody_uid, nobody_gid)) << entry.path();
+  }
+
+  void fresh_work() {
+    TearDown();
+    top_.clear();
+    SetUp();
   }
 
   void put_example() {
@@ -84,43 +195,84 @@ class Program : public ::testing::Test {
       fs::copy_file(source / "examples" / name, work_ / name);
   }
   void put_small() {
-    fs::copy_file(source / "tests/driver/fixtures/small_xy.txt", work_ / "xy.txt");
-    fs::copy_file(source / "tests/driver/fixtures/small_recon.txt", work_ / "recon.txt");
+    fs::copy_file(fixtures / "small_xy.txt", work_ / "xy.txt");
+    fs::copy_file(fixtures / "small_recon.txt", work_ / "recon.txt");
+  }
+
+  bool holds_header_lines(std::string_view name) {
+    const fs::path path = work_ / name;
+    return fs::is_regular_file(path) && fs::file_size(path) > 0;
+  }
+
+  // A run for the region SW that ended normally: the closing message was
+  // shown, the header listing holds one 120-character line per grid point reported, and the
+  // chronology file holds the same lines in the same order, each followed by
+  // its index records. Returns the number of grid points.
+  std::size_t expect_complete_outputs(const Exit& e) {
+    EXPECT_EQ(0, e.status);
+    EXPECT_EQ("", e.err);
+    EXPECT_TRUE(e.out.ends_with(finished)) << e.out.substr(e.out.size() - std::min<std::size_t>(e.out.size(), 400));
+    std::smatch count;
+    if (!std::regex_search(e.out, count, std::regex("Number of grid points read in: ([ 0-9]{5})\n"))) {
+      ADD_FAILURE() << "no count of grid points";
+      return 0;
+    }
+    const std::size_t ngrid = std::stoul(count[1].str());
+
+    const std::vector<std::string> headers = lines_of(read_file(work_ / "SW_Recon_Headers.txt"));
+    EXPECT_EQ(ngrid, headers.size());
+    std::vector<std::string> crn_headers;
+    for (const std::string& line : lines_of(read_file(work_ / "!SW.CRN"))) {
+      if (line.size() == 120) {
+        crn_headers.push_back(line);
+      } else {
+        EXPECT_EQ(80u, line.size()) << line;
+        if (crn_headers.empty()) {
+          ADD_FAILURE() << "a record before the first header line";
+          break;
+        }
+        EXPECT_EQ(crn_headers.back().substr(6, 6), line.substr(0, 6));
+      }
+    }
+    EXPECT_EQ(headers, crn_headers);
+    return ngrid;
+  }
+
+  // A run on input that may be damaged in any way: it ends by itself, within
+  // its time, with one of its own ends, and each end looks like what it is.
+  void expect_clean_end(const Exit& e) {
+    ASSERT_EQ(0, e.signal) << "ended by signal " << e.signal << "\n" << e.err;
+    switch (e.status) {
+      case 0:
+        expect_complete_outputs(e);
+        break;
+      case 1:
+        EXPECT_EQ("", e.err);
+        EXPECT_TRUE(std::regex_search(
+            e.out, std::regex("\n Error reading the Corvane reconstructions: line [ 0-9]{5}[0-9]\n$")))
+            << e.out.substr(e.out.size() - std::min<std::size_t>(e.out.size(), 400));
+        EXPECT_FALSE(fs::exists(work_ / "SW_Recon_Headers.txt"));
+        EXPECT_FALSE(fs::exists(work_ / "!SW.CRN"));
+        break;
+      case 255:
+        EXPECT_TRUE(std::regex_match(e.err, any_report)) << e.err;
+        EXPECT_TRUE(e.out.ends_with(press_return));
+        EXPECT_EQ(std::string::npos, e.out.find("finished"));
+        break;
+      default:
+        ADD_FAILURE() << "exit status " << e.status << "\n" << e.err;
+    }
   }
 
   test_support::ScratchDir top_{"fauxcrn-program"};
   const fs::path work_ = top_ / "work";
 };
 
-constexpr std::string_view press_return = "Press RETURN to quit the program.\n";
-
 TEST_F(Program, ConvertsTheExample) {
   put_example();
   const Exit e = run(read_file(source / "examples/answers.txt"));
   ASSERT_EQ(0, e.status) << e.err;
-  EXPECT_EQ("", e.err);
-  EXPECT_TRUE(e.out.ends_with(" \n |=== Okay, you are finished! ===|\n"));
-
-  std::smatch count;
-  ASSERT_TRUE(std::regex_search(e.out, count, std::regex("Number of grid points read in: ([ 0-9]{5})\n")));
-  const std::size_t ngrid = std::stoul(count[1].str());
-  EXPECT_GT(ngrid, 0u);
-
-  // The header listing holds one line per grid point; the chronology file
-  // holds the same lines, in the same order, each followed by its records.
-  const std::vector<std::string> headers = lines_of(read_file(work_ / "SW_Recon_Headers.txt"));
-  EXPECT_EQ(ngrid, headers.size());
-  std::vector<std::string> crn_headers;
-  for (const std::string& line : lines_of(read_file(work_ / "!SW.CRN"))) {
-    if (line.size() == 120) {
-      crn_headers.push_back(line);
-    } else {
-      EXPECT_EQ(80u, line.size()) << line;
-      ASSERT_FALSE(crn_headers.empty()) << "a record before the first header line";
-      EXPECT_EQ(crn_headers.back().substr(6, 6), line.substr(0, 6));
-    }
-  }
-  EXPECT_EQ(headers, crn_headers);
+  EXPECT_GT(expect_complete_outputs(e), 0u);
 }
 
 TEST_F(Program, FullDeviceEndsWithTheSystemErrorReport) {
@@ -132,9 +284,7 @@ TEST_F(Program, FullDeviceEndsWithTheSystemErrorReport) {
   };
   for (const Case c : {Case{false}, Case{true}}) {
     SCOPED_TRACE(c.example ? "example" : "small");
-    TearDown();
-    top_.clear();
-    SetUp();
+    fresh_work();
     if (c.example) put_example(); else put_small();
     fs::create_symlink("/dev/full", work_ / "!SW.CRN");
     const Exit e = run(c.example ? "sw_xy.txt\n1\nsw_recon.txt\nSW\n\n" : "xy.txt\n1\nrecon.txt\nSW\n\n");
@@ -149,9 +299,9 @@ TEST_F(Program, FullDeviceEndsWithTheSystemErrorReport) {
 }
 
 TEST_F(Program, DirectoryWithoutWritePermissionEndsWithTheReport) {
-  if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write anywhere";
   put_small();
-  fs::permissions(work_, fs::perms::owner_read | fs::perms::owner_exec);
+  fs::permissions(work_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   const Exit e = run("xy.txt\n1\nrecon.txt\nSW\n\n");
   EXPECT_EQ(255, e.status);
   EXPECT_EQ(
@@ -161,6 +311,120 @@ TEST_F(Program, DirectoryWithoutWritePermissionEndsWithTheReport) {
       e.err);
   EXPECT_TRUE(e.out.ends_with("==> " + std::string(press_return))) << e.out;
   EXPECT_FALSE(fs::exists(work_ / "SW_Recon_Headers.txt"));
+  EXPECT_FALSE(fs::exists(work_ / "!SW.CRN"));
+}
+
+TEST_F(Program, OutputFileThatCannotBeWrittenEndsWithTheReport) {
+  // A read-only file of an output's name keeps its old lines; an output that
+  // was opened before the failure holds none of this run's lines.
+  struct Case {
+    const char* in_the_way;
+    bool directory;
+    const char* message;
+    const char* unit;
+    const char* other;
+  };
+  const Case cases[] = {
+      {"SW_Recon_Headers.txt", false, "Permission denied", "9", "!SW.CRN"},
+      {"!SW.CRN", false, "Permission denied", "10", "SW_Recon_Headers.txt"},
+      {"!SW.CRN", true, "Is a directory", "10", "SW_Recon_Headers.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.in_the_way) + (c.directory ? " directory" : " read-only"));
+    fresh_work();
+    put_small();
+    const fs::path way = work_ / c.in_the_way;
+    if (c.directory) {
+      fs::create_directory(way);
+    } else {
+      write_file(way, "an old line\n");
+      fs::permissions(way, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+    const Exit e = run("xy.txt\n1\nrecon.txt\nSW\n\n");
+    EXPECT_EQ(255, e.status);
+    EXPECT_EQ(std::string("? System Error:\n? ") + c.message + "\n? OPEN(UNIT=" + c.unit + ",...\n", e.err);
+    EXPECT_TRUE(e.out.ends_with(ask_region + std::string(press_return))) << e.out;
+    if (!c.directory) {
+      EXPECT_EQ("an old line\n", read_file(way));
+    }
+    EXPECT_FALSE(holds_header_lines(c.other));
+  }
+}
+
+TEST_F(Program, InputThatCannotBeOpenedIsNotFoundAndAskedForAgain) {
+  const std::string console = read_file(fixtures / "small_console.txt");
+  const std::string headers = read_file(fixtures / "small_headers.txt");
+  const std::string crn = read_file(fixtures / "small.crn");
+  const std::string xy_not_found = "\n Corvane coordinate file not found. Try again or / to exit.\n";
+  const std::string recon_not_found = "\n Corvane reconstruction file not found. Try again or / to exit.\n";
+  struct Case {
+    const char* what;
+    bool directory;
+    bool coordinates;
+  };
+  const Case cases[] = {
+      {"directory at the coordinate question", true, true},
+      {"unreadable file at the coordinate question", false, true},
+      {"directory at the reconstruction question", true, false},
+      {"unreadable file at the reconstruction question", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh_work();
+    put_small();
+    const fs::path bad = work_ / "bad.txt";
+    if (c.directory) {
+      fs::create_directory(bad);
+    } else {
+      fs::copy_file(work_ / (c.coordinates ? "xy.txt" : "recon.txt"), bad);
+      fs::permissions(bad, fs::perms::none);
+    }
+    const Exit e =
+        run(c.coordinates ? "bad.txt\nxy.txt\n1\nrecon.txt\nSW\n\n" : "xy.txt\n1\nbad.txt\nrecon.txt\nSW\n\n");
+    EXPECT_EQ(0, e.status);
+    EXPECT_EQ("", e.err);
+    EXPECT_EQ(c.coordinates ? inserted(console, ask_xy, xy_not_found + ask_xy)
+                            : inserted(console, ask_recon, recon_not_found + ask_recon),
+              e.out);
+    EXPECT_EQ(headers, read_file(work_ / "SW_Recon_Headers.txt"));
+    EXPECT_EQ(crn, read_file(work_ / "!SW.CRN"));
+  }
+}
+
+TEST_F(Program, EndOfInputAtEveryQuestion) {
+  const std::string console = read_file(fixtures / "small_console.txt");
+  struct Case {
+    std::string answers;
+    std::string open_question;  // empty: the input ends at the closing pause
+  };
+  const Case cases[] = {
+      {"", ask_xy},
+      {"xy.txt\n", ask_order},
+      {"xy.txt", ask_order},  // a last answer without its line end
+      {"xy.txt\n1\n", ask_recon},
+      {"xy.txt\n1\nrecon.txt\n", ask_region},
+      {"xy.txt\n1\nrecon.txt\nSW\n", ""},
+      {"xy.txt\n1\nrecon.txt\nSW", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    fresh_work();
+    put_small();
+    const Exit e = run(c.answers);
+    if (c.open_question.empty()) {
+      EXPECT_EQ(0, e.status);
+      EXPECT_EQ("", e.err);
+      EXPECT_EQ(console, e.out);
+      EXPECT_EQ(read_file(fixtures / "small_headers.txt"), read_file(work_ / "SW_Recon_Headers.txt"));
+      EXPECT_EQ(read_file(fixtures / "small.crn"), read_file(work_ / "!SW.CRN"));
+    } else {
+      EXPECT_EQ(255, e.status);
+      EXPECT_EQ(end_of_input_report, e.err);
+      EXPECT_EQ(up_to(console, c.open_question) + "\n" + std::string(press_return), e.out);
+      EXPECT_FALSE(fs::exists(work_ / "SW_Recon_Headers.txt"));
+      EXPECT_FALSE(fs::exists(work_ / "!SW.CRN"));
+    }
+  }
 }
 
 TEST_F(Program, ExitStatusesOfTheOtherEnds) {
@@ -179,6 +443,261 @@ TEST_F(Program, ExitStatusesOfTheOtherEnds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answers);
     EXPECT_EQ(c.status, run(c.answers).status);
+  }
+}
+
+constexpr std::size_t fifty_megabytes = 50'000'000;
+
+TEST_F(Program, FiftyMegabyteLinesOfTheSmallRun) {
+  // One line of the small run at a time goes on for 50 MB: the title line,
+  // a coordinate record or a year record after its last value (with numbers,
+  // words and separators of every kind), or an answer typed at a question.
+  // Only the first characters of each count, so the run is the small one.
+  enum class Long { title, coordinate_record, year_record, file_answer, region_answer };
+  struct Case {
+    const char* what;
+    Long line;
+  };
+  const Case cases[] = {
+      {"title line", Long::title},
+      {"coordinate record", Long::coordinate_record},
+      {"year record", Long::year_record},
+      {"answer to the coordinate question", Long::file_answer},
+      {"answer to the region id question", Long::region_answer},
+  };
+  const std::string console = read_file(fixtures / "small_console.txt");
+  const std::string xy_not_found = "\n Corvane coordinate file not found. Try again or / to exit.\n";
+  auto lengthened = [](std::string line) {
+    constexpr std::string_view chunk = " 7.25 abc 1.2.3 ,, 9*8 NaN x/y 1e99 -";
+    line.reserve(fifty_megabytes + chunk.size());
+    while (line.size() < fifty_megabytes) line += chunk;
+    return line;
+  };
+  auto joined = [](const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh_work();
+    std::vector<std::string> xy = lines_of(read_file(fixtures / "small_xy.txt"));
+    std::vector<std::string> recon = lines_of(read_file(fixtures / "small_recon.txt"));
+    std::vector<std::string> answers = {"xy.txt", "1", "recon.txt", "SW", ""};
+    ASSERT_EQ(3u, xy.size());
+    ASSERT_EQ(4u, recon.size());
+    switch (c.line) {
+      case Long::title: recon[0] = lengthened(recon[0]); break;
+      case Long::coordinate_record: xy[0] = lengthened(xy[0]); break;
+      case Long::year_record: recon[1] = lengthened(recon[1]); break;
+      case Long::file_answer: answers.insert(answers.begin(), "nothing" + std::string(fifty_megabytes, 'x')); break;
+      case Long::region_answer: answers[3] = "SW" + std::string(fifty_megabytes, 'x'); break;
+    }
+    write_file(work_ / "xy.txt", joined(xy));
+    write_file(work_ / "recon.txt", joined(recon));
+
+    const Exit e = run(joined(answers));
+    ASSERT_EQ(0, e.signal);
+    EXPECT_EQ(0, e.status) << e.err;
+    EXPECT_EQ("", e.err);
+    EXPECT_EQ(c.line == Long::file_answer ? inserted(console, ask_xy, xy_not_found + ask_xy) : console, e.out);
+    EXPECT_EQ(read_file(fixtures / "small_headers.txt"), read_file(work_ / "SW_Recon_Headers.txt"));
+    EXPECT_EQ(read_file(fixtures / "small.crn"), read_file(work_ / "!SW.CRN"));
+  }
+}
+
+TEST_F(Program, FiftyMegabyteYearRecordOfFiftyThousandGridPoints) {
+  // The same three years of 50000 grid points, once written compactly and
+  // once with every value of the first year widened to 1000 characters:
+  // blanks before it, zeros after its last decimal, or zeros before its
+  // first digit. Both runs must give the same console and the same files.
+  constexpr int ngrid = 50000;
+  constexpr std::size_t width = 1000;
+  std::string xy;
+  for (int k = 0; k < ngrid; ++k)
+    xy += std::to_string(20 + k % 40) + "." + std::to_string(k % 4 * 25) + " -" + std::to_string(80 + k / 1000) +
+          ".5\n";
+  write_file(work_ / "xy.txt", xy);
+
+  auto value = [](int year, int k) -> std::string {
+    if ((k * 31 + year * 7) % 11 == 0) return "-99.999";
+    const int eighths = (k * 7 + year * 13) % 33 - 16;
+    const int a = eighths < 0 ? -eighths : eighths;
+    const char* fraction[] = {"000", "125", "250", "375", "500", "625", "750", "875"};
+    std::string v = eighths < 0 ? "-" : "";
+    v += std::to_string(a / 8);
+    v += '.';
+    v += fraction[a % 8];
+    return v;
+  };
+  auto widened = [&](std::string v, int k) -> std::string {
+    const std::size_t fill = width - 1 - v.size();
+    switch (k % 3) {
+      case 0:
+        return std::string(fill, ' ') + v;
+      case 1:
+        return v + std::string(fill, '0');
+      default: {
+        const std::size_t digits_at = v.front() == '-' ? 1 : 0;
+        v.insert(digits_at, fill, '0');
+        return v;
+      }
+    }
+  };
+  std::string compact = "Fifty thousand grid points\n", wide = compact;
+  compact.reserve(ngrid * 24);
+  wide.reserve(width * ngrid + ngrid * 24);
+  for (int year = 0; year < 3; ++year) {
+    const std::string y = std::to_string(1901 + year);
+    compact += y;
+    wide += y;
+    for (int k = 0; k < ngrid; ++k) {
+      compact += ' ';
+      compact += value(year, k);
+      wide += ' ';
+      wide += year == 0 ? widened(value(year, k), k) : value(year, k);
+    }
+    compact += "\n";
+    wide += "\n";
+  }
+  ASSERT_GE(wide.size(), fifty_megabytes);
+
+  const std::string answers = "xy.txt\n1\nrecon.txt\nSW\n\n";
+  write_file(work_ / "recon.txt", compact);
+  const Exit expected = run(answers);
+  ASSERT_EQ(0, expected.status) << expected.err;
+  EXPECT_NE(std::string::npos, expected.out.find(" Number of grid points read in: 50000\n"));
+  EXPECT_NE(std::string::npos, expected.out.find(" Corvane reconstructions read:   1901  1903     3\n"));
+  EXPECT_EQ(std::size_t{ngrid}, expect_complete_outputs(expected));
+  const std::string headers = read_file(work_ / "SW_Recon_Headers.txt");
+  const std::string crn = read_file(work_ / "!SW.CRN");
+
+  fs::remove(work_ / "SW_Recon_Headers.txt");
+  fs::remove(work_ / "!SW.CRN");
+  write_file(work_ / "recon.txt", wide);
+  const Exit e = run(answers);
+  ASSERT_EQ(0, e.signal);
+  EXPECT_EQ(0, e.status) << e.err;
+  EXPECT_EQ("", e.err);
+  EXPECT_EQ(expected.out, e.out);
+  EXPECT_TRUE(headers == read_file(work_ / "SW_Recon_Headers.txt")) << "the header listings differ";
+  EXPECT_TRUE(crn == read_file(work_ / "!SW.CRN")) << "the chronology files differ";
+}
+
+// A named pipe whose writer sends a whole file and closes its end. The
+// reader sees the end of the file only when no writing end is left open, so
+// an input opened for reading and writing waits for itself forever.
+// Disabled until input files that are not regular files are opened for
+// reading only: at present both runs below are ended by the time bound.
+TEST_F(Program, DISABLED_NamedPipeAsInputFileEndsWithItsWriter) {
+  struct Case {
+    const char* what;
+    bool coordinates;
+  };
+  for (const Case c : {Case{"coordinate file", true}, Case{"reconstruction file", false}}) {
+    SCOPED_TRACE(c.what);
+    fresh_work();
+    put_small();
+    const fs::path pipe = work_ / "pipe";
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+    const std::string text = read_file(work_ / (c.coordinates ? "xy.txt" : "recon.txt"));
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+      const int fd = ::open(pipe.c_str(), O_WRONLY);
+      const bool sent = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+      ::_exit(sent && ::close(fd) == 0 ? 0 : 1);
+    }
+    ASSERT_GT(writer, 0);
+    const Exit e = run(c.coordinates ? "pipe\n1\nrecon.txt\nSW\n\n" : "xy.txt\n1\npipe\nSW\n\n", 20);
+    ::kill(writer, SIGKILL);  // still waiting when the program never opened the pipe
+    ::waitpid(writer, nullptr, 0);
+    if (c.coordinates) {
+      // The order check reads the file a second time, which a pipe cannot
+      // give: a clean report is as good an end as a conversion.
+      expect_clean_end(e);
+    } else {
+      ASSERT_EQ(0, e.signal);
+      EXPECT_EQ(0, e.status) << e.err;
+      EXPECT_EQ(read_file(fixtures / "small_headers.txt"), read_file(work_ / "SW_Recon_Headers.txt"));
+      EXPECT_EQ(read_file(fixtures / "small.crn"), read_file(work_ / "!SW.CRN"));
+    }
+  }
+}
+
+// Bytes of the kinds that break line and number readers: NULs, CRs, 0xFF,
+// no line end at all or very many, and runs of the characters that numbers
+// are made of.
+struct Garbage {
+  const char* what;
+  std::string bytes;
+};
+
+std::vector<Garbage> garbage_files() {
+  constexpr std::string_view numeric = "0123456789+-.eEdDqQiInN*,/ \t\r";
+  return {
+      {"random bytes without a line end", garbage(1u << 22, 1, "", 0)},
+      {"random bytes, one in eight a line end", garbage(1u << 16, 2, "", 8)},
+      {"random bytes with a line end now and then", garbage(1u << 16, 3, "", 256)},
+      {"NULs", std::string(1u << 16, '\0')},
+      {"NULs and line ends", garbage(1u << 16, 5, std::string_view("\0", 1), 4)},
+      {"0xFF bytes", std::string(1u << 16, '\xFF')},
+      {"CRs", std::string(1u << 16, '\r')},
+      {"CR LF line ends only", [] {
+         std::string s;
+         for (int i = 0; i < 20000; ++i) s += "\r\n";
+         return s;
+       }()},
+      {"number characters", garbage(1u << 18, 6, numeric, 0)},
+      {"number characters, short lines", garbage(1u << 18, 7, numeric, 12)},
+  };
+}
+
+TEST_F(Program, CoordinateFileOfGarbageEndsCleanly) {
+  for (const Garbage& g : garbage_files()) {
+    SCOPED_TRACE(g.what);
+    fresh_work();
+    put_small();
+    write_file(work_ / "garbage.bin", g.bytes);
+    expect_clean_end(run("garbage.bin\n1\nrecon.txt\nSW\n\n"));
+  }
+}
+
+TEST_F(Program, ReconstructionFileOfGarbageEndsCleanly) {
+  for (const Garbage& g : garbage_files()) {
+    SCOPED_TRACE(g.what);
+    fresh_work();
+    put_small();
+    write_file(work_ / "garbage.bin", g.bytes);
+    expect_clean_end(run("xy.txt\n1\ngarbage.bin\nSW\n\n"));
+  }
+}
+
+TEST_F(Program, DamagedYearRecordsGiveTheErrorLine) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* what;
+    std::string recon;
+    const char* record;  // the record number as the error line shows it
+  };
+  const Case cases[] = {
+      {"0xFF bytes for a year", "title\n\xFF\xFE 1 2 3\n", "     1"},
+      {"NULs for a value", "title\n1901 1 2 3\n1902 1 \0\0\0 3\n"s, "     2"},
+      {"random bytes after a year", "title\n1901 \xFF" + garbage(1u << 16, 8, "", 0) + "\n", "     1"},
+      {"a NUL in a year", "title\n1901 1 2 3\n1902 1 2 3\n19\0003 1 2 3\n"s, "     3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh_work();
+    put_small();
+    write_file(work_ / "damaged.txt", c.recon);
+    const Exit e = run("xy.txt\n1\ndamaged.txt\nSW\n\n");
+    ASSERT_EQ(0, e.signal);
+    EXPECT_EQ(1, e.status);
+    EXPECT_EQ("", e.err);
+    EXPECT_TRUE(e.out.ends_with("\n Error reading the Corvane reconstructions: line "s + c.record + "\n"))
+        << e.out;
+    EXPECT_FALSE(fs::exists(work_ / "SW_Recon_Headers.txt"));
+    EXPECT_FALSE(fs::exists(work_ / "!SW.CRN"));
   }
 }
 
