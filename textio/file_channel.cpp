@@ -13,6 +13,9 @@ namespace textio {
 
 namespace {
 
+// Input blocks start small, so that a short file costs little, and double
+// with every block read up to this size; a longer line widens them further.
+constexpr std::size_t first_input_block = std::size_t{1} << 12;
 constexpr std::size_t input_block = std::size_t{1} << 16;
 constexpr std::size_t output_block = std::size_t{1} << 16;
 
@@ -54,10 +57,20 @@ int FileChannel::open(const std::string& name, OpenStatus status, mode_t create_
   if (name.empty() || name.find('\0') != std::string::npos) return ENOENT;
   int fd = -1;
   switch (status) {
-    case OpenStatus::old_file:
-      fd = open_file(name.c_str(), O_RDWR, 0);
-      if (fd < 0 && read_only_will_do(errno)) fd = open_file(name.c_str(), O_RDONLY, 0);
+    case OpenStatus::old_file: {
+      // A regular file opens for reading and writing where its permissions
+      // allow. Anything else (a named pipe, a device) opens for reading only:
+      // holding a pipe's writing end as well, the channel would never see
+      // the pipe's end.
+      struct stat st {};
+      if (::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        fd = open_file(name.c_str(), O_RDWR, 0);
+        if (fd < 0 && read_only_will_do(errno)) fd = open_file(name.c_str(), O_RDONLY, 0);
+      } else {
+        fd = open_file(name.c_str(), O_RDONLY, 0);
+      }
       break;
+    }
     case OpenStatus::unknown:
       fd = open_file(name.c_str(), O_RDWR | O_CREAT, create_mode);
       if (fd < 0 && read_only_will_do(errno)) fd = open_file(name.c_str(), O_WRONLY | O_CREAT, create_mode);
@@ -90,8 +103,8 @@ int FileChannel::close() {
   if (::close(fd_) != 0 && err == 0 && errno != EINTR) err = errno;
   fd_ = -1;
   reset_state();
-  in_.clear();
-  in_.shrink_to_fit();
+  in_.reset();
+  in_capacity_ = 0;
   return err;
 }
 
@@ -101,15 +114,18 @@ void FileChannel::begin_read() {
 
 int FileChannel::fill() {
   if (begin_ > 0) {
-    std::memmove(in_.data(), in_.data() + begin_, end_ - begin_);
+    std::memmove(in_.get(), in_.get() + begin_, end_ - begin_);
     in_offset_ += static_cast<off_t>(begin_);
     end_ -= begin_;
     begin_ = 0;
   }
-  if (in_.size() < input_block) in_.resize(input_block);
-  if (end_ == in_.size()) in_.resize(in_.size() * 2);  // a line longer than the buffer
+  if (in_capacity_ < first_input_block) {
+    grow_input(first_input_block);
+  } else if (in_capacity_ < input_block || end_ == in_capacity_) {
+    grow_input(in_capacity_ * 2);
+  }
   for (;;) {
-    const ssize_t n = ::read(fd_, in_.data() + end_, in_.size() - end_);
+    const ssize_t n = ::read(fd_, in_.get() + end_, in_capacity_ - end_);
     if (n > 0) {
       end_ += static_cast<std::size_t>(n);
       return 0;
@@ -120,6 +136,13 @@ int FileChannel::fill() {
     }
     if (errno != EINTR) return errno;
   }
+}
+
+void FileChannel::grow_input(std::size_t capacity) {
+  auto wider = std::make_unique_for_overwrite<char[]>(capacity);
+  if (end_ > 0) std::memcpy(wider.get(), in_.get(), end_);
+  in_ = std::move(wider);
+  in_capacity_ = capacity;
 }
 
 LineStatus FileChannel::next_line(std::string_view& line) {
@@ -143,10 +166,10 @@ LineStatus FileChannel::next_line(std::string_view& line) {
   }
   std::size_t scanned = begin_;
   for (;;) {
-    const void* nl = scanned < end_ ? std::memchr(in_.data() + scanned, '\n', end_ - scanned) : nullptr;
+    const void* nl = scanned < end_ ? std::memchr(in_.get() + scanned, '\n', end_ - scanned) : nullptr;
     if (nl != nullptr) {
-      const std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(nl) - in_.data());
-      const std::string_view raw(in_.data() + begin_, stop - begin_);
+      const std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(nl) - in_.get());
+      const std::string_view raw(in_.get() + begin_, stop - begin_);
       begin_ = stop + 1;
       last_read_eof_ = false;
       line = clean_line(raw, tab_width_, scratch_);
@@ -154,7 +177,7 @@ LineStatus FileChannel::next_line(std::string_view& line) {
     }
     if (at_eof_) {
       if (begin_ < end_) {  // a last line without its line end
-        const std::string_view raw(in_.data() + begin_, end_ - begin_);
+        const std::string_view raw(in_.get() + begin_, end_ - begin_);
         begin_ = end_;
         last_read_eof_ = false;
         line = clean_line(raw, tab_width_, scratch_);

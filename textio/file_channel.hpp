@@ -12,9 +12,9 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "textio/line_input.hpp"
 
@@ -60,7 +60,8 @@ class FileChannel final : public LineInput {
 
   // Input: in_[begin_, end_) holds bytes not yet handed out; in_[0] lies at
   // file offset in_offset_.
-  std::vector<char> in_;
+  std::unique_ptr<char[]> in_;
+  std::size_t in_capacity_ = 0;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   off_t in_offset_ = 0;
@@ -79,6 +80,7 @@ class FileChannel final : public LineInput {
   off_t read_position() const { return in_offset_ + static_cast<off_t>(begin_); }
   int seek_for_reading(off_t offset);
   int fill();
+  void grow_input(std::size_t capacity);
   void reset_state();
 };
 

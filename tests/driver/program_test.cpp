@@ -586,10 +586,9 @@ TEST_F(Program, FiftyMegabyteYearRecordOfFiftyThousandGridPoints) {
 
 // A named pipe whose writer sends a whole file and closes its end. The
 // reader sees the end of the file only when no writing end is left open, so
-// an input opened for reading and writing waits for itself forever.
-// Disabled until input files that are not regular files are opened for
-// reading only: at present both runs below are ended by the time bound.
-TEST_F(Program, DISABLED_NamedPipeAsInputFileEndsWithItsWriter) {
+// an input file that is not a regular file is opened for reading only: held
+// for reading and writing, the pipe would wait for itself forever.
+TEST_F(Program, NamedPipeAsInputFileEndsWithItsWriter) {
   struct Case {
     const char* what;
     bool coordinates;
@@ -618,8 +617,15 @@ TEST_F(Program, DISABLED_NamedPipeAsInputFileEndsWithItsWriter) {
     } else {
       ASSERT_EQ(0, e.signal);
       EXPECT_EQ(0, e.status) << e.err;
-      EXPECT_EQ(read_file(fixtures / "small_headers.txt"), read_file(work_ / "SW_Recon_Headers.txt"));
-      EXPECT_EQ(read_file(fixtures / "small.crn"), read_file(work_ / "!SW.CRN"));
+      // The header lines name the file as typed: "pipe" where the fixtures
+      // have "recon.txt", in the same 30 columns.
+      const auto named_pipe = [](std::string text) {
+        for (std::size_t at = text.find("recon.txt"); at != std::string::npos; at = text.find("recon.txt", at))
+          text.replace(at, 9, "pipe     ");
+        return text;
+      };
+      EXPECT_EQ(named_pipe(read_file(fixtures / "small_headers.txt")), read_file(work_ / "SW_Recon_Headers.txt"));
+      EXPECT_EQ(named_pipe(read_file(fixtures / "small.crn")), read_file(work_ / "!SW.CRN"));
     }
   }
 }
