@@ -94,13 +94,11 @@ void open_outputs(Io& io, WorkingSet& ws) {
   open_output(io, ws, chronology_unit);
 }
 
-void write_grid_points(Io& io, WorkingSet& ws) {
-  const auto ngrid = static_cast<std::size_t>(std::max(ws.NGRID, 0));
+void prepare_conversion(WorkingSet& ws) {
   const auto nyears = static_cast<std::size_t>(std::max(ws.NYEARS, 0));
   ws.GATHERED.assign(nyears, 0.0f);
   ws.SERIES.assign(nyears, 0.0f);
   ws.DEPTH.assign(nyears, 0);
-
   // The rows of RECON hold one year each. Grid points are taken in blocks of
   // neighbours whose values for one year lie together in a row: the block's
   // columns are copied out in one sweep over the years, reading each row's
@@ -108,9 +106,15 @@ void write_grid_points(Io& io, WorkingSet& ws) {
   // kilobyte and the columns being filled within the first-level cache; the
   // columns' buffer is bounded to a few megabytes for very long records.
   constexpr std::size_t buffer_values = std::size_t{2} << 20;
-  const std::size_t block =
-      std::clamp<std::size_t>(buffer_values / std::max<std::size_t>(nyears, 1), 16, 256);
-  std::vector<float> columns(block * nyears);
+  ws.block_width = std::clamp<std::size_t>(buffer_values / std::max<std::size_t>(nyears, 1), 16, 256);
+  ws.block_columns.assign(ws.block_width * nyears, 0.0f);
+}
+
+void write_grid_points(Io& io, WorkingSet& ws) {
+  const auto ngrid = static_cast<std::size_t>(std::max(ws.NGRID, 0));
+  const auto nyears = static_cast<std::size_t>(std::max(ws.NYEARS, 0));
+  const std::size_t block = ws.block_width;
+  std::vector<float>& columns = ws.block_columns;
   for (std::size_t first = 0; first < ngrid; first += block) {
     const std::size_t width = std::min(block, ngrid - first);
     for (std::size_t y = 0; y < nyears; ++y) {

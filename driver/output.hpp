@@ -29,6 +29,11 @@ void write_number_over(textio::Io& io, std::span<char> field, std::int32_t numbe
 // Asks for the region id and opens both output files.
 void open_outputs(textio::Io& io, WorkingSet& ws);
 
+// Sizes the series buffers of the conversion to the reconstruction, before
+// any output file is made: a reconstruction too large for memory then ends
+// the run before it has written anything.
+void prepare_conversion(WorkingSet& ws);
+
 // Converts and writes every grid point.
 void write_grid_points(textio::Io& io, WorkingSet& ws);
 

@@ -1,7 +1,6 @@
 #include "driver/reconstruction.hpp"
 
 #include <array>
-#include <new>
 
 #include "driver/channels.hpp"
 #include "driver/dialogue.hpp"
@@ -49,11 +48,7 @@ void read_reconstruction(Io& io, WorkingSet& ws) {
   (void)io.read(input_unit, title, {textio::target(ws.TITLE)}, textio::no_branch);
 
   ws.RECON = ReconStore(static_cast<std::size_t>(ws.NGRID));
-  try {
-    read_year_records(io, ws);
-  } catch (const std::bad_alloc&) {
-    io.fail(textio::Op::read, input_unit, "Not enough memory to hold the reconstruction file");
-  }
+  read_year_records(io, ws);
   --ws.NYEARS;
   ws.LASTYR = year_plus(ws.FIRSTYR, std::int64_t{ws.NYEARS} - 1);
 

@@ -1,6 +1,7 @@
 #include "driver/run.hpp"
 
 #include <memory>
+#include <new>
 
 #include "driver/coordinates.hpp"
 #include "driver/dialogue.hpp"
@@ -38,6 +39,7 @@ void introduction(Io& io) {
   introduction(io);
   read_coordinates(io, ws);
   read_reconstruction(io, ws);
+  prepare_conversion(ws);
   open_outputs(io, ws);
   write_grid_points(io, ws);
   end_of_run(io);
@@ -52,6 +54,14 @@ int run_fauxcrn(std::istream& in, std::ostream& out, std::ostream& err, textio::
     main_program(io, *ws);
   } catch (const textio::RunEnd& end) {
     return end.status;
+  } catch (const std::bad_alloc&) {
+    // Storage grows with the data; a file too large for the machine's memory
+    // ends the run with a report, not a crash.
+    try {
+      io.fail_out_of_memory();
+    } catch (const textio::RunEnd& end) {
+      return end.status;
+    }
   }
 }
 

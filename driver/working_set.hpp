@@ -43,6 +43,10 @@ struct WorkingSet {
   std::vector<std::int32_t> DEPTH;   // sample depth of each value, always 10
   std::int32_t NVALS = 0, SFIRSTYR = 0, SLASTYR = 0;
   float MEAN = 0, SDEV = 0, FACTOR = 0;
+  // Grid points are converted in blocks of neighbours: their values, year
+  // by year, copied out of RECON for one block at a time.
+  std::size_t block_width = 0;
+  std::vector<float> block_columns;
 
   // Output.
   std::array<char, 2> REGION = blanks<2>();

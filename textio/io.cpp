@@ -286,12 +286,25 @@ void Io::close_all_for_report() {
     if (ch->is_open()) (void)ch->close();  // the report below is what the user sees
 }
 
+void Io::fail_out_of_memory() {
+  report_lines("Run-time error:", "Not enough memory for the data");
+  end_report();
+}
+
 void Io::report(std::string_view heading, std::string_view message, Op op, int unit) {
+  report_lines(heading, message);
+  console_.write_error("? " + std::string(op_name(op)) + "(UNIT=" + unit_name(unit) + ",...");
+  end_report();
+}
+
+void Io::report_lines(std::string_view heading, std::string_view message) {
   close_all_for_report();
   console_.end_open_line();
   console_.write_error("? " + std::string(heading));
   console_.write_error("? " + std::string(message));
-  console_.write_error("? " + std::string(op_name(op)) + "(UNIT=" + unit_name(unit) + ",...");
+}
+
+void Io::end_report() {
   (void)console_.write_line("Press RETURN to quit the program.", true);
   std::string_view ignored;
   (void)console_.next_line(ignored);

@@ -113,6 +113,9 @@ class Io {
   // by the text layer itself, or one that the operating system reported.
   [[noreturn]] void fail(Op op, int unit, std::string_view message);
   [[noreturn]] void fail_system(Op op, int unit, int err);
+  // Ends the run when memory runs out: the report names no operation, since
+  // none of them failed.
+  [[noreturn]] void fail_out_of_memory();
 
   const IoSettings& settings() const { return settings_; }
 
@@ -130,6 +133,8 @@ class Io {
   void check_layout_fault(WriteFault fault, int unit);
   void close_all_for_report();
   [[noreturn]] void report(std::string_view heading, std::string_view message, Op op, int unit);
+  void report_lines(std::string_view heading, std::string_view message);
+  [[noreturn]] void end_report();
 };
 
 }  // namespace textio

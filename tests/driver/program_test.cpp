@@ -13,6 +13,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,7 +134,9 @@ class Program : public ::testing::Test {
   // Runs the program in the working directory with `answers` as its
   // standard input; its output streams go to files beside that directory.
   // The child is killed by SIGALRM if it runs longer than `seconds`.
-  Exit run(std::string_view answers, unsigned seconds = 60) {
+  // With `memory_bytes`, the child's address space is limited to that many
+  // bytes.
+  Exit run(std::string_view answers, unsigned seconds = 60, rlim_t memory_bytes = 0) {
     const fs::path in = top_ / "stdin", out = top_ / "stdout", err = top_ / "stderr";
     write_file(in, answers);
     hand_over();
@@ -159,6 +162,10 @@ class Program : public ::testing::Test {
       ::setenv("TZ", "UTC0", 1);
       ::setenv("LC_ALL", "C", 1);
       ::alarm(seconds);
+      if (memory_bytes > 0) {
+        const struct rlimit limit {memory_bytes, memory_bytes};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(123);
+      }
       char* const argv[] = {const_cast<char*>("fauxcrn"), nullptr};
       ::fexecve(fd_program, argv, environ);
       ::_exit(127);
@@ -708,3 +715,28 @@ TEST_F(Program, DamagedYearRecordsGiveTheErrorLine) {
 }
 
 }  // namespace
+
+// A reconstruction too large for the memory the run may have: the report,
+// not a crash, and no output file.
+TEST_F(Program, MemoryRunningOutEndsWithTheReport) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+  constexpr int grid_points = 2000;
+  constexpr int years = 3000;
+  std::string xy;
+  for (int k = 0; k < grid_points; ++k) xy += std::to_string(30 + k % 10) + " " + std::to_string(-110 + k / 10) + "\n";
+  std::string recon = "too large\n";
+  std::string values;
+  for (int k = 0; k < grid_points; ++k) values += " 1";
+  for (int y = 0; y < years; ++y) recon += std::to_string(1000 + y) + values + "\n";
+  write_file(work_ / "xy.txt", xy);
+  write_file(work_ / "recon.txt", recon);
+  const Exit e = run("xy.txt\n1\nrecon.txt\nSW\n\n", 60, rlim_t{32} << 20);
+  EXPECT_EQ(0, e.signal);
+  EXPECT_EQ(255, e.status);
+  EXPECT_EQ("? Run-time error:\n? Not enough memory for the data\n", e.err);
+  EXPECT_TRUE(e.out.ends_with("\nPress RETURN to quit the program.\n")) << e.out;
+  EXPECT_FALSE(fs::exists(work_ / "SW_Recon_Headers.txt"));
+  EXPECT_FALSE(fs::exists(work_ / "!SW.CRN"));
+}
