@@ -1,6 +1,7 @@
-// Reading series files: the input is a series file, read series by series
-// with TRRW in mode "IR" and then "MR" into small arrays, and once with
-// DATAR, with text-line echoes to a listing channel.
+// Reading series files: the input's first byte chooses the reader, the rest
+// is a series file, read series by series with TRRW in mode "IR" or "MR"
+// into small arrays, with text-line echoes to a listing channel, or read
+// with DATAR block after block.
 
 #include <array>
 #include <cstdint>
@@ -17,7 +18,9 @@ namespace {
 constexpr int series_unit = 10;
 constexpr int listing_unit = 11;
 
-void read_all(const std::string& path, const char* mode) {
+enum class Reader { index, measurements, blocks };
+
+void read_all(const std::string& path, Reader reader) {
   std::istringstream keyboard;
   fuzz_support::NullStream screen, errors;
   textio::Io io(keyboard, screen, errors, textio::IoSettings{8, 0});
@@ -30,11 +33,14 @@ void read_all(const std::string& path, const char* mode) {
     std::array<std::int32_t, 16> depths{};
     std::int32_t first = 0, count = 0, nser = 0;
     for (int call = 0; call < 100000; ++call) {
-      series::TRRW(io, sid, first, count, values, depths, nser, series_unit, listing_unit, mode, title);
+      if (reader == Reader::blocks) {
+        series::DATAR(io, title, count, values, first, series_unit);
+      } else {
+        series::TRRW(io, sid, first, count, values, depths, nser, series_unit, listing_unit,
+                     reader == Reader::index ? "IR" : "MR", title);
+      }
       if (count == -999) break;
     }
-    io.rewind(series_unit);
-    series::DATAR(io, title, count, values, first, series_unit);
     io.stop();
   } catch (const textio::RunEnd&) {
   }
@@ -43,9 +49,10 @@ void read_all(const std::string& path, const char* mode) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const fuzz_support::MemoryFile file(fuzz_support::as_text(data, size));
+  if (size == 0) return 0;
+  const Reader reader = static_cast<Reader>(data[0] % 3);
+  const fuzz_support::MemoryFile file(fuzz_support::as_text(data + 1, size - 1));
   if (!file.ok()) return 0;
-  read_all(file.path(), "IR");
-  read_all(file.path(), "MR");
+  read_all(file.path(), reader);
   return 0;
 }
