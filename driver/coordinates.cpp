@@ -50,10 +50,8 @@ void ask_order(Io& io, WorkingSet& ws) {
 
 void read_coordinates(Io& io, WorkingSet& ws) {
   ask_for_input_file(io, input_unit, "Open Corvane XY coordinate file",
-                     "Corvane coordinate file not found. Try again or / to exit.", ws.FNAME);
-  static const textio::Layout opened = textio::Layout::fixed("(1X,A,A)");
-  io.write(textio::console_unit, opened,
-           {"Corvane XY coordinate file opened: ", std::string_view(ws.FNAME.data(), ws.FNAME.size())});
+                     "Corvane coordinate file not found. Try again or / to exit.",
+                     "Corvane XY coordinate file opened: ", ws.FNAME);
 
   order_check(io, ws);
   io.rewind(input_unit);

@@ -21,16 +21,17 @@ void say(Io& io, std::string_view text, bool after_empty_line) {
 }
 
 void ask_for_input_file(Io& io, int unit, std::string_view question, std::string_view not_found,
-                        std::span<char> name) {
+                        std::string_view opened, std::span<char> name) {
+  static const Layout echo = Layout::fixed("(1X,A,A)");
+  const std::string_view typed(name.data(), name.size());
   for (;;) {
     textio::BLANK(name, static_cast<int>(name.size()));
     ask(io, question, name);
     if (name[0] == '/') io.stop();
-    if (io.open(unit, std::string_view(name.data(), name.size()), textio::OpenStatus::old_file,
-                textio::on_error))
-      return;
+    if (io.open(unit, typed, textio::OpenStatus::old_file, textio::on_error)) break;
     say(io, not_found, true);
   }
+  io.write(textio::console_unit, echo, {opened, typed});
 }
 
 }  // namespace driver

@@ -20,8 +20,9 @@ void say(textio::Io& io, std::string_view text, bool after_empty_line = false);
 
 // A file question with its "/" exit and its retry loop: asks until the named
 // file opens on `unit` for reading, or stops the run when the answer begins
-// with "/". `name` is cleared to blanks before every question.
+// with "/". `name` is cleared to blanks before every question. Once the file
+// is open, the `opened` text is shown followed by the whole name field.
 void ask_for_input_file(textio::Io& io, int unit, std::string_view question,
-                        std::string_view not_found, std::span<char> name);
+                        std::string_view not_found, std::string_view opened, std::span<char> name);
 
 }  // namespace driver

@@ -39,10 +39,8 @@ void read_year_records(Io& io, WorkingSet& ws) {
 
 void read_reconstruction(Io& io, WorkingSet& ws) {
   ask_for_input_file(io, input_unit, "Open Corvane reconstruction file",
-                     "Corvane reconstruction file not found. Try again or / to exit.", ws.FNAME);
-  static const textio::Layout opened = textio::Layout::fixed("(1X,A,A)");
-  io.write(textio::console_unit, opened,
-           {"Reconstruction file opened: ", std::string_view(ws.FNAME.data(), ws.FNAME.size())});
+                     "Corvane reconstruction file not found. Try again or / to exit.",
+                     "Reconstruction file opened: ", ws.FNAME);
 
   static const textio::Layout title = textio::Layout::fixed("(A)");
   (void)io.read(input_unit, title, {textio::target(ws.TITLE)}, textio::no_branch);

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/columns.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace {
@@ -30,17 +31,9 @@ constexpr std::size_t guard = 3;
 const std::string error_reading = ">> Sbr DATAR:  Error reading data\n";
 const std::string unexpected_end = ">> Sbr DATAR:  Unexpected end reading data\n";
 
-std::string pad(std::string_view text, std::size_t width) {
-  std::string s(text.substr(0, std::min(text.size(), width)));
-  s.append(width - s.size(), ' ');
-  return s;
-}
-std::string line80(std::string_view text) { return pad(text, 80); }
-
-std::string right(std::int32_t value, std::size_t width) {
-  const std::string digits = std::to_string(value);
-  return std::string(width > digits.size() ? width - digits.size() : 0, ' ') + digits;
-}
+using test_support::line80;
+using test_support::pad;
+using test_support::right;
 
 // A block header line: columns 1-2, the count in 3-10, the first year in
 // 13-20, the layout text in 23-30, and whatever follows.

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/columns.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace {
@@ -35,17 +36,9 @@ constexpr std::size_t guard = 3;
 
 // ---------------------------------------------------------------- line texts
 
-std::string pad(std::string_view text, std::size_t width) {
-  std::string s(text.substr(0, std::min(text.size(), width)));
-  s.append(width - s.size(), ' ');
-  return s;
-}
-std::string line80(std::string_view text) { return pad(text, 80); }
-
-std::string right(std::int32_t value, std::size_t width) {
-  const std::string digits = std::to_string(value);
-  return std::string(width > digits.size() ? width - digits.size() : 0, ' ') + digits;
-}
+using test_support::line80;
+using test_support::pad;
+using test_support::right;
 
 struct Pair {
   std::int32_t value;
