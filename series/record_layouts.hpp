@@ -10,10 +10,19 @@
 //
 // Nothing is written after the last fixed column of a record.
 
+#include <cstdint>
+
 #include "series/decade.hpp"
 #include "textio/layout.hpp"
 
 namespace series {
+
+// End markers: an index value of 9990 or more ends an index series (9990 with
+// depth 0 also fills the pairs around a series); a measurement series ends
+// with -9999 (its values in thousandths) or 999 (in hundredths).
+inline constexpr std::int32_t index_end_marker = 9990;
+inline constexpr std::int32_t measurement_end_marker = -9999;
+inline constexpr std::int32_t hundredths_end_marker = 999;
 
 const textio::Layout& index_record_layout(YearWidth width);
 const textio::Layout& measurement_record_layout(YearWidth width);

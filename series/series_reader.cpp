@@ -22,9 +22,6 @@ using textio::Outcome;
 
 constexpr std::size_t line_length = 80;
 constexpr int text_line_limit = 25;
-constexpr std::int32_t index_end_marker = 9990;
-constexpr std::int32_t measurement_end_marker = -9999;
-constexpr std::int32_t hundredths_end_marker = 999;
 constexpr std::int32_t end_of_file = -999;
 
 using Line = std::array<char, line_length>;

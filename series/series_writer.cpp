@@ -13,9 +13,6 @@ namespace {
 
 using textio::Value;
 
-constexpr std::int32_t index_end_marker = 9990;
-constexpr std::int32_t measurement_end_marker = -9999;
-
 // A year as its field shows it: one beyond 32 bits cannot be shown and
 // becomes asterisks like any other year too wide for its field.
 std::int32_t year_value(std::int64_t year) {
@@ -79,7 +76,7 @@ void write_measurements(textio::Io& io, int unit, std::string_view sid, std::int
         break;
       }
       std::int32_t v = to_thousandths(xval[position - 1]);
-      if (v == 999) v = 1000;  // 999 would read back as an end marker
+      if (v == hundredths_end_marker) v = 1000;  // 999 would read back as an end marker
       values[1 + k] = v;
     }
     const YearWidth width = year_width(year);
