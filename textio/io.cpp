@@ -191,6 +191,7 @@ class InternalInput final : public LineInput {
     line = taken_ ? std::string_view() : text_;
     const bool first = !taken_;
     taken_ = true;
+    if (first) line_number_ = 1;
     return first ? LineStatus::ok : LineStatus::end;
   }
   int last_errno() const override { return 0; }

@@ -92,6 +92,10 @@ class Io {
   }
   // Reads one free-form list from a channel.
   [[nodiscard]] Outcome read_list(int unit, std::span<const ListTarget> targets, Branches branches);
+  // Where the last free-form list read stood in its file: its lines, whether
+  // its last line held more entries than it took, the entry it could not
+  // convert.
+  const ListPlace& last_list() const { return free_form_.place(); }
 
   // Opens a file channel by a blank-padded name (leading and trailing blanks
   // do not count). Returns true when open; false only with an error branch.
@@ -116,6 +120,10 @@ class Io {
   // Ends the run when memory runs out: the report names no operation, since
   // none of them failed.
   [[noreturn]] void fail_out_of_memory();
+
+  // A line on the error stream beside the dialogue (a warning about the
+  // data, the details of an error): it changes nothing the dialogue shows.
+  void note(std::string_view line) { console_.write_error(line); }
 
   const IoSettings& settings() const { return settings_; }
 
