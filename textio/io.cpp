@@ -164,8 +164,12 @@ Outcome Io::apply(RawOutcome raw, Op op, int unit, Branches branches) {
       if (branches.end) return Outcome::end;
       fail(op, unit, past_end);
     case Outcome::error:
-      if (branches.error) return Outcome::error;
+      // A read that the operating system refused ends the run whatever the
+      // caller's branches: an error branch is for data that cannot be
+      // converted, and a caller that passes over such lines and reads on
+      // would meet the same refusal again, for ever.
       if (raw.os_errno != 0) fail_system(op, unit, raw.os_errno);
+      if (branches.error) return Outcome::error;
       fail(op, unit, illegal_character);
   }
   return raw.outcome;

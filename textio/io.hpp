@@ -4,8 +4,10 @@
 //
 // Every write and read names a channel: `console_unit` for the console, or a
 // file channel number. A read returns only the outcomes its caller has a
-// branch for; any other outcome, and any failure of a write, open, close,
-// rewind or backspace, ends the run with the failure report. The end of a run
+// branch for; any other outcome, a read that the operating system refused
+// (an error branch is for data that cannot be converted, never for that), and
+// any failure of a write, open, close, rewind or backspace, ends the run with
+// the failure report. The end of a run
 // (a stop or the failure report) throws `RunEnd`, which carries the exit
 // status to the program's entry point; it is the one non-local exit.
 

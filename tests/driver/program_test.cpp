@@ -656,6 +656,21 @@ TEST_F(Program, NamedPipeAsInputFileEndsWithItsWriter) {
   }
 }
 
+// A coordinate file whose reads the operating system refuses, through a
+// symlink to /proc/self/mem: the report and status 255 within moments, where
+// a reader that passed over the failures would read on for ever.
+TEST_F(Program, CoordinateFileThatCannotBeReadEndsQuickly) {
+  if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+  put_small();
+  fs::create_symlink("/proc/self/mem", work_ / "mem.txt");
+  const Exit e = run("mem.txt\n1\nrecon.txt\nSW\n\n", 20);
+  ASSERT_EQ(0, e.signal) << "still reading after 20 seconds";
+  EXPECT_EQ(255, e.status);
+  EXPECT_EQ("? System Error:\n? Input/output error\n? READ(UNIT=9,...\n", e.err);
+  EXPECT_TRUE(e.out.ends_with("\n Lat Lon order check:\n" + std::string(press_return))) << e.out;
+  EXPECT_FALSE(fs::exists(work_ / "SW_Recon_Headers.txt"));
+}
+
 // Bytes of the kinds that break line and number readers: NULs, CRs, 0xFF,
 // no line end at all or very many, and runs of the characters that numbers
 // are made of.

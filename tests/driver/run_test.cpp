@@ -606,6 +606,19 @@ TEST_F(Run, OutputFilesHoldOnlyWhatThisRunWrote) {
   EXPECT_EQ(warnings + warnings, none.err);
 }
 
+// A coordinate file whose reads the operating system refuses: the reader
+// passes over lines it cannot convert, but a refused read ends the run at
+// once with the report.
+TEST_F(Run, CoordinateFileThatCannotBeReadEndsWithTheReport) {
+  if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+  fs::create_symlink("/proc/self/mem", dir_ / "xy.txt");
+  const Result r = run("xy.txt\n1\nrecon.txt\nSW\n\n");
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ(intro + ask_xy + xy_opened("xy.txt") + "\n Lat Lon order check:\n" + press_return, r.out);
+  EXPECT_EQ("? System Error:\n? Input/output error\n? READ(UNIT=9,...\n", r.err);
+  EXPECT_TRUE(outputs().empty());
+}
+
 TEST_F(Run, OutputFileThatCannotBeOpenedEndsWithTheReport) {
   struct Case {
     std::string in_the_way, unit;
