@@ -132,7 +132,15 @@ class Io {
  private:
   Console console_;
   IoSettings settings_;
-  std::vector<std::pair<int, std::unique_ptr<FileChannel>>> channels_;
+  // A file channel number, its channel, and the name of the file it was last
+  // opened on (also when that open failed), cleared when the channel is
+  // closed without failure: the failure report names the file.
+  struct Slot {
+    int number;
+    std::unique_ptr<FileChannel> channel;
+    std::string file_name;
+  };
+  std::vector<Slot> channels_;
   LineBuilder line_;
   FreeFormReader free_form_;
 
@@ -142,6 +150,7 @@ class Io {
   // Ends the run for a write that a layout could not make.
   void check_layout_fault(WriteFault fault, int unit);
   void close_all_for_report();
+  Slot* slot(int unit);  // nullptr when the unit was never opened
   [[noreturn]] void report(std::string_view heading, std::string_view message, Op op, int unit);
   void report_lines(std::string_view heading, std::string_view message);
   [[noreturn]] void end_report();
