@@ -192,6 +192,10 @@ TEST(IoSettings, FromEnvironment) {
       {"8", "x", 0, 8},       // not octal, not a number
       {"1000", "-1", 0, 8},   // beyond the permission bits, negative
       {"22 ", "8 ", 0, 8},    // trailing garbage
+      {nullptr, "1025", 0, 1025},
+      {nullptr, "99999", 0, 99999},
+      {nullptr, "100000", 0, 8},  // beyond the widest tab width
+      {nullptr, "99999999999999999999", 0, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.umask ? c.umask : "(unset)") + " " + (c.tabsize ? c.tabsize : "(unset)"));
