@@ -7,9 +7,9 @@
 // branch for; any other outcome, a read that the operating system refused
 // (an error branch is for data that cannot be converted, never for that), and
 // any failure of a write, open, close, rewind or backspace, ends the run with
-// the failure report. The end of a run
-// (a stop or the failure report) throws `RunEnd`, which carries the exit
-// status to the program's entry point; it is the one non-local exit.
+// the failure report. The end of a run (a stop or the failure report) throws
+// `RunEnd`, which carries the exit status to the program's entry point; it is
+// the one non-local exit.
 
 #include <sys/types.h>
 
@@ -116,7 +116,9 @@ class Io {
   // caller names another (a run that ends because its input was bad).
   [[noreturn]] void stop(std::string_view message = {}, int status = exit_after_stop);
   // Ends the run with the failure report and exit status 255: a failure found
-  // by the text layer itself, or one that the operating system reported.
+  // by the text layer itself, or one that the operating system reported. The
+  // report's lines on the error stream: the heading, the message, the
+  // operation and unit, and for a file channel "? FILE=" with the file's name.
   [[noreturn]] void fail(Op op, int unit, std::string_view message);
   [[noreturn]] void fail_system(Op op, int unit, int err);
   // Ends the run when memory runs out: the report names no operation, since
