@@ -65,6 +65,16 @@ struct ParsedArgs {
   std::string error;  // empty when the arguments are fine
 };
 
+// Whether two names lead to one file: the same device and inode, also through
+// a symbolic link, a hard link or another spelling of the path. A name that
+// leads to no file is no other file.
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa {};
+  struct stat sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 ParsedArgs parse_args(std::span<const std::string_view> args) {
   ParsedArgs parsed;
   Options& o = parsed.options;
@@ -107,6 +117,9 @@ ParsedArgs parse_args(std::span<const std::string_view> args) {
   }
   if (echo_given && quiet_given) return fail("--echo and --quiet exclude each other");
   if (!have_file) return fail("no series file given");
+  // Echoes written over the series file would empty it before it is read.
+  if (echo_given && same_file(o.echo_file, o.series_file))
+    return fail("the echo file '" + o.echo_file + "' is the series file '" + o.series_file + "'");
   o.echo = echo_given ? Echo::file : quiet_given ? Echo::discard : Echo::error_stream;
   return parsed;
 }
@@ -133,6 +146,7 @@ std::string open_failure(const std::string& name) {
   }
   return err != 0 ? std::generic_category().message(err) : "cannot be opened";
 }
+
 
 // ---------------------------------------------------------------------------
 // The table

@@ -22,7 +22,8 @@
 //      read failed, or TRRW stopped on it (more than 25 text lines in one
 //      series); or the echo file cannot be written, or the table could not
 //      be written
-//   2  usage error: an unknown option, a missing or second file argument
+//   2  usage error: an unknown option, a missing or second file argument,
+//      or an echo file that is the series file itself
 //   3  every series was listed, but some only in part: a series longer than
 //      the arrays (its statistics cover the values that were stored), or a
 //      headed block whose values could not all be read (statistics of the

@@ -149,6 +149,35 @@ TEST_F(Chronology, EchoFileThatCannotBeWritten) {
   EXPECT_EQ(r.err, "crnlist: cannot write the echo file '" + echo_path + "'\n");
 }
 
+// Echoes written into the series file would empty it before it is read: an
+// echo file that is the series file, under any name, is refused before
+// anything is written, and the series file keeps every byte.
+TEST_F(Chronology, EchoFileThatIsTheSeriesFileIsRefused) {
+  std::filesystem::create_symlink(file_, dir_ / "link.crn");
+  std::filesystem::create_hard_link(file_, dir_ / "hard.crn");
+  std::filesystem::create_directory(dir_ / "sub");
+  const std::string before = read_file(file_);
+  const std::string series_file = file_.string();
+  for (const std::string& echo : {series_file, (dir_ / "link.crn").string(), (dir_ / "hard.crn").string(),
+                                 (dir_ / "sub" / ".." / "!SW.CRN").string()}) {
+    SCOPED_TRACE(echo);
+    for (const std::string& option : {std::string("--echo=") + echo, std::string("--echo")}) {
+      std::vector<std::string> args = {option};
+      if (option == "--echo") args.push_back(echo);
+      args.push_back(series_file);
+      const Listing r = crnlist(args);
+      EXPECT_EQ(r.status, series::crnlist_usage_error);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "crnlist: the echo file '" + echo + "' is the series file '" + series_file + "'\n" + usage);
+      EXPECT_EQ(read_file(file_), before);
+    }
+  }
+  // The series file named through the link, echoes into the file itself.
+  const Listing r = crnlist({"--echo", series_file, (dir_ / "link.crn").string()});
+  EXPECT_EQ(r.status, series::crnlist_usage_error);
+  EXPECT_EQ(read_file(file_), before);
+}
+
 // The chronology file of the driver's end-to-end tests, written by the
 // conversion itself: one series per header line, under the header's id.
 TEST(Crnlist, ChronologyOfTheConversionListsEveryGridPoint) {
