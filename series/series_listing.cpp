@@ -43,8 +43,9 @@ constexpr std::string_view help_text =
     "  -q, --quiet         discard the echoed text lines\n"
     "  -h, --help          show this help\n"
     "\n"
-    "Exit status: 0 listed; 1 the file cannot be read; 2 usage error; 3 listed,\n"
-    "but some series only in part (marked in the table).\n";
+    "Exit status: 0 listed; 1 the file cannot be read, or holds lines but no\n"
+    "series; 2 usage error; 3 listed, but some series only in part (marked in\n"
+    "the table), also a series that the file ends inside.\n";
 
 // ---------------------------------------------------------------------------
 // Command line
@@ -236,6 +237,7 @@ struct SeriesLine {
   double max = 0.0;
   bool has_depths = false;
   double depth_sum = 0.0;
+  bool file_ended = false;   // the file ends inside the series: count is what was read
 };
 
 SeriesLine describe(std::string_view id, std::int32_t first, std::int32_t count,
@@ -258,9 +260,10 @@ SeriesLine describe(std::string_view id, std::int32_t first, std::int32_t count,
   return s;
 }
 
-enum class Coverage { whole, cut_short, too_long };
+enum class Coverage { whole, cut_short, too_long, file_ended };
 
 Coverage coverage_of(const SeriesLine& s) {
+  if (s.file_ended) return Coverage::file_ended;
   if (static_cast<std::int64_t>(s.read) >= s.count) return Coverage::whole;
   return s.read < s.stored ? Coverage::cut_short : Coverage::too_long;
 }
@@ -294,6 +297,9 @@ std::string table_line(std::int64_t number, const SeriesLine& s) {
       r.text("  too long: ").text(std::to_string(s.stored)).text(" of ").text(std::to_string(s.count));
       r.text(" values stored");
       break;
+    case Coverage::file_ended:
+      r.text("  cut short: the file ends inside the series");
+      break;
   }
   return r.line();
 }
@@ -303,6 +309,7 @@ struct Totals {
   std::int64_t values = 0;
   std::int64_t cut_short = 0;
   std::int64_t too_long = 0;
+  std::int64_t file_ended = 0;
 };
 
 void write_summary(std::ostream& out, const Totals& t) {
@@ -313,6 +320,8 @@ void write_summary(std::ostream& out, const Totals& t) {
   if (t.cut_short > 0)
     out << t.cut_short << " headed block" << (t.cut_short == 1 ? "" : "s")
         << " cut short, listed with statistics of the values read\n";
+  if (t.file_ended > 0)
+    out << t.file_ended << " series cut short by the end of the file, listed with the values read\n";
 }
 
 // How a listing ended.
@@ -336,19 +345,29 @@ Ending list_series(textio::Io& io, bool measurements, std::ostream& out, Totals&
       sid.fill(' ');
       depths[0] = no_depth;
       TRRW(io, sid, first, count, values, depths, nser, series_channel, 0, mode, title);
-      if (count == end_of_file) break;
+      // TRRW reports a series whose records stop without an end marker as
+      // the end of the file, but the values it read stand in the arrays.
+      const bool file_ended = count == end_of_file;
+      if (file_ended) {
+        count = static_cast<std::int32_t>(
+            std::find_if(values.begin(), values.end(), is_unread) - values.begin());
+        if (count == 0) break;
+      }
 
-      const SeriesLine s = describe(std::string_view(sid.data(), sid.size()), first, count, values,
-                                    measurements ? std::span<const std::int32_t>() : depths);
+      SeriesLine s = describe(std::string_view(sid.data(), sid.size()), first, count, values,
+                              measurements ? std::span<const std::int32_t>() : depths);
+      s.file_ended = file_ended;
       ++totals.series;
       totals.values += std::max(count, 0);
       switch (coverage_of(s)) {
         case Coverage::whole: break;
         case Coverage::cut_short: ++totals.cut_short; break;
         case Coverage::too_long: ++totals.too_long; break;
+        case Coverage::file_ended: ++totals.file_ended; break;
       }
       out << table_line(totals.series, s) << '\n';
       std::fill_n(values.begin(), s.stored, unread);
+      if (file_ended) break;
     }
 
     // TRRW reports the end of the file and a failed read alike; one more
@@ -365,6 +384,36 @@ Ending list_series(textio::Io& io, bool measurements, std::ostream& out, Totals&
     // TRRW ended the run (its message is on the error stream already).
     return Ending::stopped;
   }
+}
+
+// Whether TRRW reads a whole series from the start of the file in the other
+// read mode: the hint for a file that holds no series in the mode asked for.
+bool reads_in_other_mode(const std::string& name, bool measurements) {
+  DiscardBuffer discard_buffer;
+  std::ostream discard(&discard_buffer);
+  std::istringstream no_input;
+  textio::Io io(no_input, discard, discard);
+  if (!io.open(series_channel, name, textio::OpenStatus::old_file, textio::on_error)) return false;
+  std::vector<float> values(crnlist_capacity);
+  std::vector<std::int32_t> depths(crnlist_capacity);
+  std::array<char, 8> sid{};
+  std::array<char, 80> title;
+  std::int32_t first = 0;
+  std::int32_t count = 0;
+  std::int32_t nser = 0;
+  try {
+    TRRW(io, sid, first, count, values, depths, nser, series_channel, 0, measurements ? "IR" : "MR", title);
+  } catch (const textio::RunEnd&) {
+    return false;  // more than 25 text lines
+  }
+  return count > 0;
+}
+
+// Whether the file holds at least one line: a regular file that is not
+// empty. (Of a pipe, what was read is gone.)
+bool holds_lines(const std::string& name) {
+  struct stat st {};
+  return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
 }
 
 int list_file(const Options& o, std::ostream& out, std::ostream& err) {
@@ -395,7 +444,24 @@ int list_file(const Options& o, std::ostream& out, std::ostream& err) {
   switch (ending) {
     case Ending::end_of_file:
       write_summary(out, totals);
-      status = totals.cut_short + totals.too_long > 0 ? crnlist_listed_in_part : crnlist_listed;
+      status = totals.cut_short + totals.too_long + totals.file_ended > 0 ? crnlist_listed_in_part
+                                                                          : crnlist_listed;
+      // Lines without a single whole series: text, random bytes, or
+      // measurement records read as index records.
+      if (totals.series == totals.file_ended && holds_lines(o.series_file)) {
+        if (reads_in_other_mode(o.series_file, o.measurements)) {
+          if (o.measurements)
+            err << "crnlist: " << quoted << " holds no series of measurement records\n"
+                << "crnlist: its lines look like index records: try without -m\n";
+          else
+            err << "crnlist: " << quoted << " holds no series of index records\n"
+                << "crnlist: its lines look like measurement records: try -m\n";
+          status = crnlist_unreadable;
+        } else if (totals.series == 0) {
+          err << "crnlist: " << quoted << " holds lines but no series\n";
+          status = crnlist_unreadable;
+        }
+      }
       break;
     case Ending::read_failed:
       err << "crnlist: " << quoted << ": a read failed after " << totals.series << " series\n";

@@ -20,14 +20,16 @@
 //   0  every series was listed
 //   1  the file could not be read: it cannot be opened, is a directory, a
 //      read failed, or TRRW stopped on it (more than 25 text lines in one
-//      series); or the echo file cannot be written, or the table could not
-//      be written
+//      series); the file holds lines but not one whole series; or the echo
+//      file cannot be written, or the table could not be written
 //   2  usage error: an unknown option, a missing or second file argument,
 //      or an echo file that is the series file itself
 //   3  every series was listed, but some only in part: a series longer than
 //      the arrays (its statistics cover the values that were stored), or a
 //      headed block whose values could not all be read (statistics of the
-//      values read); such lines are marked, and the summary says how many
+//      values read), or the series that the file ends inside (its records
+//      stop without an end marker; statistics of the values read); such
+//      lines are marked, and the summary says how many
 
 #include <cstddef>
 #include <iosfwd>

@@ -299,6 +299,112 @@ TEST(Crnlist, EmptyFileListsNoSeries) {
   EXPECT_EQ(r.err, "");
 }
 
+// A file cut inside a series (records that stop without an end marker, as a
+// full disk leaves a chronology file): TRRW reports the end of the file for
+// that series, and the listing shows what was read of it.
+TEST(Crnlist, FileThatEndsInsideASeries) {
+  ScratchDir dir("crnlist");
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    std::string series;  // the series that the file ends inside, as written
+    std::size_t cut;     // bytes taken off the end of the file
+    std::string rows;
+  };
+  const std::string index_first = "     1  GP0001      1703    1705        3      1.000      0.500      1.500     7.00\n";
+  std::vector<float> values(25, 2.0f);
+  values[0] = 0.5f;
+  const Case cases[] = {
+      // 1700 to 1724: records 1700, 1710 and 1720; the last one is lost.
+      {"index records", {}, "IW", 81, index_first + "     2  GP0002      1700    1719       20      1.925      0.500      2.000     7.00"},
+      // The file also lacks the last line end.
+      {"index records, no last line end", {}, "IW", 82, index_first + "     2  GP0002      1700    1719       20      1.925      0.500      2.000     7.00"},
+      // 1700 to 1724 in thousandths: the -9999 closing the record 1720 is
+      // lost with it, so the values read are taken for hundredths.
+      {"measurement records", {"-m"}, "MW", 43,
+       "     1    GP0001    1703    1705        3      1.000      0.500      1.500        -\n"
+       "     2    GP0002    1700    1719       20     19.250      5.000     20.000        -"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path path = dir / "cut.crn";
+    {
+      SeriesFile f(path);
+      f.line(header("GP0001", "1703  1705")).series(c.series, "GP0001", 1703, {1.0f, 0.5f, 1.5f}, {7, 7, 7});
+      f.line(header("GP0002", "1700  1724")).series(c.series, "GP0002", 1700, values, std::vector<std::int32_t>(25, 7));
+    }
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - c.cut);
+    std::vector<std::string> args = c.options;
+    args.push_back("--quiet");
+    args.push_back(path.string());
+    const Listing r = crnlist(args);
+    EXPECT_EQ(r.status, series::crnlist_listed_in_part);
+    EXPECT_EQ(r.out, heading + c.rows + "  cut short: the file ends inside the series\n"
+                         "2 series, 23 values\n"
+                         "1 series cut short by the end of the file, listed with the values read\n");
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+// Lines without a single series: said on standard error, exit 1, with a hint
+// when measurement records were read as index records. An empty file is no
+// fault (see EmptyFileListsNoSeries), and neither is a file that holds a
+// series after text.
+TEST(Crnlist, FileOfLinesWithoutSeries) {
+  ScratchDir dir("crnlist");
+  const std::string path = (dir / "f.txt").string();
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> options;
+    std::string out;
+    std::string err;
+  };
+  const std::string measurements =
+      "Ring widths\n"
+      "  TREE011703   100    50   150 -9999\n"
+      "  TREE021695   200   100   200   100   200\n"
+      "  TREE021700   100   200   100   200   100   200   100 -9999\n";
+  const Case cases[] = {
+      {"text", "Site notes\nno values here\n", {}, heading + "0 series, 0 values\n",
+       "crnlist: '" + path + "' holds lines but no series\n"},
+      {"blank lines", "\n   \n\n", {}, heading + "0 series, 0 values\n",
+       "crnlist: '" + path + "' holds lines but no series\n"},
+      {"bytes", std::string("\x01\xff\x00\x7f zz\r\n\x80", 11), {}, heading + "0 series, 0 values\n",
+       "crnlist: '" + path + "' holds lines but no series\n"},
+      {"measurement records read as index records", measurements, {},
+       heading +
+           "     1    TREE       117     129       13      0.024      0.000      0.200     9.23"
+           "  cut short: the file ends inside the series\n"
+           "1 series, 13 values\n"
+           "1 series cut short by the end of the file, listed with the values read\n",
+       "crnlist: '" + path + "' holds no series of index records\n"
+       "crnlist: its lines look like measurement records: try -m\n"},
+      {"index records read as measurement records", "GP000117001000 10 500 109990  0\n", {"-m"},
+       heading +
+           "     1  GP000117      10      19       10     60.010      0.000    500.100        -"
+           "  cut short: the file ends inside the series\n"
+           "1 series, 10 values\n"
+           "1 series cut short by the end of the file, listed with the values read\n",
+       "crnlist: '" + path + "' holds no series of measurement records\n"
+       "crnlist: its lines look like index records: try without -m\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(path, c.text);
+    std::vector<std::string> args = c.options;
+    args.push_back("--quiet");
+    args.push_back(path);
+    const Listing r = crnlist(args);
+    EXPECT_EQ(r.status, series::crnlist_unreadable);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+  // The same measurement records with -m are two whole series.
+  write_file(path, measurements);
+  EXPECT_EQ(crnlist({"-m", "-q", path}).status, series::crnlist_listed);
+}
+
 TEST(Crnlist, TwentySixthTextLineStopsTheListing) {
   ScratchDir dir("crnlist");
   const std::string path = (dir / "notes.crn").string();
