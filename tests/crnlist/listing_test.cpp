@@ -1,4 +1,4 @@
-#include "series/series_listing.hpp"
+#include "crnlist/listing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "crnlist/listed_series.hpp"
 #include "series/trrw.hpp"
 #include "tests/support/scratch_dir.hpp"
 #include "textio/io.hpp"
@@ -31,7 +32,7 @@ Listing crnlist(const std::vector<std::string>& args) {
   const std::vector<std::string_view> views(args.begin(), args.end());
   std::ostringstream out;
   std::ostringstream err;
-  const int status = series::run_crnlist(views, out, err);
+  const int status = crnlist::run(views, out, err);
   return {status, out.str(), err.str()};
 }
 
@@ -79,7 +80,9 @@ std::string echo_of(std::string_view line) { return "\n Title of data:\n " + std
 
 const std::string heading =
     "    no  id         first    last   values       mean        min        max    depth\n";
-const std::string usage = "usage: crnlist [--measurements] [--echo FILE | --quiet] FILE\n";
+const std::string usage =
+    "usage: crnlist [--measurements] [--echo FILE | --quiet] [--csv] [--values OUT.csv|-]\n"
+    "               [--plot OUT.svg [--series ID,...]] FILE\n";
 
 // Three grid points, each a header line and its index records: one starting
 // inside a decade, one ending in slot 10 (followed by a filler record), one
@@ -131,7 +134,7 @@ TEST_F(Chronology, OneLinePerGridPointWithTheEchoesKeptOffTheTable) {
     std::vector<std::string> args = c.options;
     args.push_back(file_.string());
     const Listing r = crnlist(args);
-    EXPECT_EQ(r.status, series::crnlist_listed);
+    EXPECT_EQ(r.status, crnlist::exit_listed);
     EXPECT_EQ(r.out, table);
     EXPECT_EQ(r.err, c.err);
     if (c.echo_file.empty())
@@ -144,7 +147,7 @@ TEST_F(Chronology, OneLinePerGridPointWithTheEchoesKeptOffTheTable) {
 TEST_F(Chronology, EchoFileThatCannotBeWritten) {
   const std::string echo_path = (dir_ / "no" / "echo.txt").string();
   const Listing r = crnlist({"--echo", echo_path, file_.string()});
-  EXPECT_EQ(r.status, series::crnlist_unreadable);
+  EXPECT_EQ(r.status, crnlist::exit_unreadable);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "crnlist: cannot write the echo file '" + echo_path + "'\n");
 }
@@ -166,7 +169,7 @@ TEST_F(Chronology, EchoFileThatIsTheSeriesFileIsRefused) {
       if (option == "--echo") args.push_back(echo);
       args.push_back(series_file);
       const Listing r = crnlist(args);
-      EXPECT_EQ(r.status, series::crnlist_usage_error);
+      EXPECT_EQ(r.status, crnlist::exit_usage_error);
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(r.err, "crnlist: the echo file '" + echo + "' is the series file '" + series_file + "'\n" + usage);
       EXPECT_EQ(read_file(file_), before);
@@ -174,7 +177,7 @@ TEST_F(Chronology, EchoFileThatIsTheSeriesFileIsRefused) {
   }
   // The series file named through the link, echoes into the file itself.
   const Listing r = crnlist({"--echo", series_file, (dir_ / "link.crn").string()});
-  EXPECT_EQ(r.status, series::crnlist_usage_error);
+  EXPECT_EQ(r.status, crnlist::exit_usage_error);
   EXPECT_EQ(read_file(file_), before);
 }
 
@@ -183,7 +186,7 @@ TEST_F(Chronology, EchoFileThatIsTheSeriesFileIsRefused) {
 TEST(Crnlist, ChronologyOfTheConversionListsEveryGridPoint) {
   const std::string fixtures = std::string(FAUXCRN_SOURCE_DIR) + "/tests/driver/fixtures/";
   const Listing r = crnlist({"--quiet", fixtures + "small.crn"});
-  ASSERT_EQ(r.status, series::crnlist_listed) << r.err;
+  ASSERT_EQ(r.status, crnlist::exit_listed) << r.err;
 
   std::istringstream headers(read_file(fixtures + "small_headers.txt"));
   std::istringstream table(r.out);
@@ -209,7 +212,7 @@ TEST(Crnlist, MeasurementSeries) {
       .series("MW", "TREE01", 1703, {1.0f, 0.5f, 1.5f})
       .series("MW", "TREE02", 1695, {2.0f, 1.0f, 2.0f, 1.0f, 2.0f, 1.0f, 2.0f, 1.0f, 2.0f, 1.0f, 2.0f, 1.0f});
   const Listing r = crnlist({"--measurements", (dir / "rw.txt").string()});
-  EXPECT_EQ(r.status, series::crnlist_listed);
+  EXPECT_EQ(r.status, crnlist::exit_listed);
   // The 6-character ids stand right-justified in the 8-column id field.
   EXPECT_EQ(r.out, heading +
                        "     1    TREE01    1703    1705        3      1.000      0.500      1.500        -\n"
@@ -240,7 +243,7 @@ TEST(Crnlist, HeadedBlocksAndEmptySeries) {
       .line("N        4      1900  (2F8.3)")
       .line("   1.000   2.000");  // the file ends after two of four values
   const Listing r = crnlist({(dir / "mixed.txt").string()});
-  EXPECT_EQ(r.status, series::crnlist_listed_in_part);
+  EXPECT_EQ(r.status, crnlist::exit_listed_in_part);
   EXPECT_EQ(r.out, heading +
                        "     1  GP0001      1700    1701        2      0.900      0.800      1.000     5.00\n"
                        "     2  Block on    1850    1852        3      2.000      1.000      3.000        -\n"
@@ -258,14 +261,14 @@ TEST(Crnlist, SeriesLongerThanTheArrays) {
   ScratchDir dir("crnlist");
   // 100005 values need years from -99999 to 5 to keep every year field
   // filled; a first record of the year -99999 holds only 4 id characters.
-  std::vector<float> values(series::crnlist_capacity, 1.0f);
+  std::vector<float> values(crnlist::capacity, 1.0f);
   values.insert(values.end(), 5, 9.0f);
   std::vector<std::int32_t> depths(values.size(), 10);
   SeriesFile(dir / "long.crn")
       .series("IW", "GP0001", -99999, values, depths)
       .series("IW", "GP0002", 1700, {0.5f}, {2});
   const Listing r = crnlist({(dir / "long.crn").string()});
-  EXPECT_EQ(r.status, series::crnlist_listed_in_part);
+  EXPECT_EQ(r.status, crnlist::exit_listed_in_part);
   EXPECT_EQ(r.out, heading +
                        "     1  GP00      -99999       5   100005      1.000      1.000      1.000    10.00"
                        "  too long: 100000 of 100005 values stored\n"
@@ -294,7 +297,7 @@ TEST(Crnlist, EmptyFileListsNoSeries) {
   ScratchDir dir("crnlist");
   write_file(dir / "empty.crn", "");
   const Listing r = crnlist({(dir / "empty.crn").string()});
-  EXPECT_EQ(r.status, series::crnlist_listed);
+  EXPECT_EQ(r.status, crnlist::exit_listed);
   EXPECT_EQ(r.out, heading + "0 series, 0 values\n");
   EXPECT_EQ(r.err, "");
 }
@@ -338,7 +341,7 @@ TEST(Crnlist, FileThatEndsInsideASeries) {
     args.push_back("--quiet");
     args.push_back(path.string());
     const Listing r = crnlist(args);
-    EXPECT_EQ(r.status, series::crnlist_listed_in_part);
+    EXPECT_EQ(r.status, crnlist::exit_listed_in_part);
     EXPECT_EQ(r.out, heading + c.rows + "  cut short: the file ends inside the series\n"
                          "2 series, 23 values\n"
                          "1 series cut short by the end of the file, listed with the values read\n");
@@ -396,13 +399,13 @@ TEST(Crnlist, FileOfLinesWithoutSeries) {
     args.push_back("--quiet");
     args.push_back(path);
     const Listing r = crnlist(args);
-    EXPECT_EQ(r.status, series::crnlist_unreadable);
+    EXPECT_EQ(r.status, crnlist::exit_unreadable);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
   }
   // The same measurement records with -m are two whole series.
   write_file(path, measurements);
-  EXPECT_EQ(crnlist({"-m", "-q", path}).status, series::crnlist_listed);
+  EXPECT_EQ(crnlist({"-m", "-q", path}).status, crnlist::exit_listed);
 }
 
 TEST(Crnlist, TwentySixthTextLineStopsTheListing) {
@@ -415,7 +418,7 @@ TEST(Crnlist, TwentySixthTextLineStopsTheListing) {
     f.series("IW", "GP0002", 1700, {1.0f}, {10});
   }
   const Listing r = crnlist({"--quiet", path});
-  EXPECT_EQ(r.status, series::crnlist_unreadable);
+  EXPECT_EQ(r.status, crnlist::exit_unreadable);
   EXPECT_EQ(r.out, heading +
                        "     1  GP0001      1700    1700        1      1.000      1.000      1.000    10.00\n");
   EXPECT_EQ(r.err, "Sbr TRRW:  Over 25 text lines\ncrnlist: '" + path + "': reading stopped after 1 series\n");
@@ -441,7 +444,7 @@ TEST(Crnlist, FilesThatCannotBeRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const Listing r = crnlist({c.file});
-    EXPECT_EQ(r.status, series::crnlist_unreadable);
+    EXPECT_EQ(r.status, crnlist::exit_unreadable);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
   }
@@ -465,7 +468,7 @@ TEST(Crnlist, UsageErrors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     const Listing r = crnlist(c.args);
-    EXPECT_EQ(r.status, series::crnlist_usage_error);
+    EXPECT_EQ(r.status, crnlist::exit_usage_error);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "crnlist: " + c.message + "\n" + usage);
   }
@@ -474,7 +477,7 @@ TEST(Crnlist, UsageErrors) {
 TEST(Crnlist, Help) {
   for (const char* option : {"--help", "-h"}) {
     const Listing r = crnlist({option, "--no-such-option"});
-    EXPECT_EQ(r.status, series::crnlist_listed);
+    EXPECT_EQ(r.status, crnlist::exit_listed);
     EXPECT_TRUE(r.out.starts_with(usage + "\n")) << r.out;
     EXPECT_NE(r.out.find("--echo FILE"), std::string::npos);
     EXPECT_EQ(r.err, "");
