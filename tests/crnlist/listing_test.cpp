@@ -12,68 +12,18 @@
 #include <vector>
 
 #include "crnlist/listed_series.hpp"
-#include "series/trrw.hpp"
+#include "tests/crnlist/crnlist_support.hpp"
 #include "tests/support/scratch_dir.hpp"
-#include "textio/io.hpp"
 
 namespace {
 
+using crnlist_test::crnlist;
+using crnlist_test::header;
+using crnlist_test::Listing;
+using crnlist_test::SeriesFile;
 using test_support::read_file;
 using test_support::ScratchDir;
 using test_support::write_file;
-
-struct Listing {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Listing crnlist(const std::vector<std::string>& args) {
-  const std::vector<std::string_view> views(args.begin(), args.end());
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = crnlist::run(views, out, err);
-  return {status, out.str(), err.str()};
-}
-
-// Writes a series file line by line and series by series, the series through
-// TRRW's write modes, as fauxcrn writes a chronology file.
-class SeriesFile {
- public:
-  explicit SeriesFile(const std::filesystem::path& path) : io_(no_input_, console_, errors_) {
-    EXPECT_TRUE(io_.open(unit, path.string(), textio::OpenStatus::replace, textio::on_error));
-  }
-  ~SeriesFile() { io_.close(unit); }
-
-  SeriesFile& line(std::string_view text) {
-    static const textio::Layout whole_line = textio::Layout::fixed("(A)");
-    io_.write(unit, whole_line, {text});
-    return *this;
-  }
-  SeriesFile& series(std::string_view mode, std::string id, std::int32_t first, std::vector<float> values,
-                     std::vector<std::int32_t> depths = {}) {
-    std::int32_t count = static_cast<std::int32_t>(values.size());
-    std::int32_t nser = 0;
-    std::array<char, 80> title;
-    series::TRRW(io_, id, first, count, values, depths, nser, unit, 0, mode, title);
-    return *this;
-  }
-
- private:
-  static constexpr std::int32_t unit = 10;
-  std::istringstream no_input_;
-  std::ostringstream console_;
-  std::ostringstream errors_;
-  textio::Io io_;
-};
-
-// A 120-character header line of a grid point, as fauxcrn writes it.
-std::string header(std::string_view id, std::string_view years) {
-  std::string h = "SW    " + std::string(id) + "   PDSI   " + std::string(years) +
-                  "   35 45  -105 15   Grid Point #: 000001 recon.txt";
-  h.resize(120, ' ');
-  return h;
-}
 
 // TRRW's console echo of the first text line of a series.
 std::string echo_of(std::string_view line) { return "\n Title of data:\n " + std::string(line.substr(0, 80)) + "\n"; }
@@ -179,6 +129,46 @@ TEST_F(Chronology, EchoFileThatIsTheSeriesFileIsRefused) {
   const Listing r = crnlist({"--echo", series_file, (dir_ / "link.crn").string()});
   EXPECT_EQ(r.status, crnlist::exit_usage_error);
   EXPECT_EQ(read_file(file_), before);
+}
+
+// Every output file is checked like the echo file: none may be the series
+// file, and no two outputs may be one file, whether it exists yet or not.
+// Nothing is written then.
+TEST_F(Chronology, OutputFilesThatClashAreRefused) {
+  std::filesystem::create_symlink(file_, dir_ / "link.crn");
+  const std::string before = read_file(file_);
+  const std::string series_file = file_.string();
+  const std::string link = (dir_ / "link.crn").string();
+  const std::string out = (dir_ / "out.txt").string();
+  const std::string out_again = (dir_ / "." / "out.txt").string();
+  struct Case {
+    std::vector<std::string> options;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--values", link}, "the values file '" + link + "' is the series file '" + series_file + "'"},
+      {{"--plot=" + series_file}, "the plot file '" + series_file + "' is the series file '" + series_file + "'"},
+      {{"--values", out, "--plot", out_again},
+       "the values file '" + out + "' and the plot file '" + out_again + "' are one file"},
+      {{"--plot", out, "--echo", out}, "the echo file '" + out + "' and the plot file '" + out + "' are one file"},
+  };
+  for (const bool exists : {false, true}) {
+    if (exists) write_file(out, "kept");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.message + (exists ? ", existing" : ""));
+      std::vector<std::string> args = c.options;
+      args.push_back(series_file);
+      const Listing r = crnlist(args);
+      EXPECT_EQ(r.status, crnlist::exit_usage_error);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "crnlist: " + c.message + "\n" + usage);
+      EXPECT_EQ(read_file(file_), before);
+      EXPECT_EQ(std::filesystem::exists(out), exists);
+      if (exists) {
+        EXPECT_EQ(read_file(out), "kept");
+      }
+    }
+  }
 }
 
 // The chronology file of the driver's end-to-end tests, written by the
@@ -464,6 +454,14 @@ TEST(Crnlist, UsageErrors) {
       {{"f.crn", "--echo"}, "--echo needs a file name"},
       {{"--echo=", "f.crn"}, "--echo needs a file name"},
       {{"--echo", "e.txt", "--quiet", "f.crn"}, "--echo and --quiet exclude each other"},
+      {{"f.crn", "--values"}, "--values needs a file name, or - for standard output"},
+      {{"--plot=", "f.crn"}, "--plot needs a file name"},
+      {{"--csv", "--values", "-", "f.crn"}, "--csv and --values - both write to standard output"},
+      {{"--series", "GP0001", "f.crn"}, "--series needs --plot"},
+      {{"--plot", "p.svg", "--series=GP0001,,GP0002", "f.crn"},
+       "--series needs ids separated by commas, none of them empty"},
+      {{"--plot", "p.svg", "--series", "GP0001,", "f.crn"},
+       "--series needs ids separated by commas, none of them empty"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
