@@ -282,7 +282,8 @@ std::string Plot::svg(std::string_view title) const {
     const std::string id = xml_text(c.id);
     if (depth_axis && !c.depths.empty()) {
       svg += "<path class=\"depth\" d=\"" + depth_path(c.values, c.depths, c.first, x, depth) +
-             "\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"1\" stroke-opacity=\"0.5\"/>\n";
+             "\" fill=\"none\" stroke=\"" + colour +
+             "\" stroke-width=\"1\" stroke-opacity=\"0.5\" shape-rendering=\"crispEdges\"/>\n";
     }
     svg += "<path class=\"series\" data-id=\"" + id + "\" d=\"" + value_path(c.values, c.first, x, y) +
            "\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"1.5\" stroke-linejoin=\"round\"" +
