@@ -477,7 +477,8 @@ TEST(Crnlist, Help) {
     const Listing r = crnlist({option, "--no-such-option"});
     EXPECT_EQ(r.status, crnlist::exit_listed);
     EXPECT_TRUE(r.out.starts_with(usage + "\n")) << r.out;
-    EXPECT_NE(r.out.find("--echo FILE"), std::string::npos);
+    for (const char* documented : {"--echo FILE", "--csv", "--values OUT.csv", "--plot OUT.svg", "--series ID"})
+      EXPECT_NE(r.out.find(documented), std::string::npos) << documented;
     EXPECT_EQ(r.err, "");
   }
 }
