@@ -40,9 +40,10 @@ class Line {
 
 // A table line from its cells: "-" for an empty cell.
 std::string text_line(const std::array<std::string_view, column_count>& cells) {
+  using namespace column;
   Line l;
   l.right(cells[no], widths[no]).text("  ").left(cells[id], widths[id]);
-  for (int c = first; c <= depth; ++c) l.right(cells[c].empty() ? "-" : cells[c], widths[c]);
+  for (std::size_t c = first; c <= depth; ++c) l.right(cells[c].empty() ? "-" : cells[c], widths[c]);
   if (!cells[note].empty()) l.text("  ").text(cells[note]);
   return l.str();
 }
@@ -53,6 +54,7 @@ const std::array<std::string_view, column_count> column_names = {"no",  "id",  "
                                                                   "mean", "min", "max",  "depth", "note"};
 
 TableCells table_cells(const ListedSeries& s, bool trim_id) {
+  using namespace column;
   TableCells c;
   c[no] = std::to_string(s.number);
   c[id] = trim_id ? trimmed_id(s.id) : s.id;
@@ -84,14 +86,14 @@ TableCells table_cells(const ListedSeries& s, bool trim_id) {
 
 TextTable::TextTable(std::ostream& out) : out_(out) {
   std::array<std::string_view, column_count> heading = column_names;
-  heading[note] = {};
+  heading[column::note] = {};
   out_ << text_line(heading) << '\n';
 }
 
 void TextTable::add(const ListedSeries& s) {
   const TableCells c = table_cells(s, false);
   std::array<std::string_view, column_count> cells;
-  for (int i = 0; i < column_count; ++i) cells[i] = c[i];
+  for (std::size_t i = 0; i < column_count; ++i) cells[i] = c[i];
   out_ << text_line(cells) << '\n';
 }
 

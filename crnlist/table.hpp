@@ -6,6 +6,7 @@
 #include <array>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 #include "crnlist/listed_series.hpp"
 
@@ -14,7 +15,10 @@ namespace crnlist {
 // The cells of one line of the table, as text: an empty cell stands where a
 // series has nothing to show (the table shows "-"). Values have 3 decimals,
 // the mean depth 2.
-enum Column { no, id, first, last, values, mean, min, max, depth, note, column_count };
+namespace column {
+enum : std::size_t { no, id, first, last, values, mean, min, max, depth, note, count };
+}  // namespace column
+inline constexpr std::size_t column_count = column::count;
 using TableCells = std::array<std::string, column_count>;
 
 extern const std::array<std::string_view, column_count> column_names;
