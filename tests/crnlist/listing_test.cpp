@@ -1,4 +1,4 @@
-#include "series/series_listing.hpp"
+#include "crnlist/listing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,75 +11,28 @@
 #include <string_view>
 #include <vector>
 
-#include "series/trrw.hpp"
+#include "crnlist/listed_series.hpp"
+#include "tests/crnlist/crnlist_support.hpp"
 #include "tests/support/scratch_dir.hpp"
-#include "textio/io.hpp"
 
 namespace {
 
+using crnlist_test::crnlist;
+using crnlist_test::header;
+using crnlist_test::Listing;
+using crnlist_test::SeriesFile;
 using test_support::read_file;
 using test_support::ScratchDir;
 using test_support::write_file;
-
-struct Listing {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Listing crnlist(const std::vector<std::string>& args) {
-  const std::vector<std::string_view> views(args.begin(), args.end());
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = series::run_crnlist(views, out, err);
-  return {status, out.str(), err.str()};
-}
-
-// Writes a series file line by line and series by series, the series through
-// TRRW's write modes, as fauxcrn writes a chronology file.
-class SeriesFile {
- public:
-  explicit SeriesFile(const std::filesystem::path& path) : io_(no_input_, console_, errors_) {
-    EXPECT_TRUE(io_.open(unit, path.string(), textio::OpenStatus::replace, textio::on_error));
-  }
-  ~SeriesFile() { io_.close(unit); }
-
-  SeriesFile& line(std::string_view text) {
-    static const textio::Layout whole_line = textio::Layout::fixed("(A)");
-    io_.write(unit, whole_line, {text});
-    return *this;
-  }
-  SeriesFile& series(std::string_view mode, std::string id, std::int32_t first, std::vector<float> values,
-                     std::vector<std::int32_t> depths = {}) {
-    std::int32_t count = static_cast<std::int32_t>(values.size());
-    std::int32_t nser = 0;
-    std::array<char, 80> title;
-    series::TRRW(io_, id, first, count, values, depths, nser, unit, 0, mode, title);
-    return *this;
-  }
-
- private:
-  static constexpr std::int32_t unit = 10;
-  std::istringstream no_input_;
-  std::ostringstream console_;
-  std::ostringstream errors_;
-  textio::Io io_;
-};
-
-// A 120-character header line of a grid point, as fauxcrn writes it.
-std::string header(std::string_view id, std::string_view years) {
-  std::string h = "SW    " + std::string(id) + "   PDSI   " + std::string(years) +
-                  "   35 45  -105 15   Grid Point #: 000001 recon.txt";
-  h.resize(120, ' ');
-  return h;
-}
 
 // TRRW's console echo of the first text line of a series.
 std::string echo_of(std::string_view line) { return "\n Title of data:\n " + std::string(line.substr(0, 80)) + "\n"; }
 
 const std::string heading =
     "    no  id         first    last   values       mean        min        max    depth\n";
-const std::string usage = "usage: crnlist [--measurements] [--echo FILE | --quiet] FILE\n";
+const std::string usage =
+    "usage: crnlist [--measurements] [--echo FILE | --quiet] [--csv] [--values OUT.csv|-]\n"
+    "               [--plot OUT.svg [--series ID,...]] FILE\n";
 
 // Three grid points, each a header line and its index records: one starting
 // inside a decade, one ending in slot 10 (followed by a filler record), one
@@ -131,7 +84,7 @@ TEST_F(Chronology, OneLinePerGridPointWithTheEchoesKeptOffTheTable) {
     std::vector<std::string> args = c.options;
     args.push_back(file_.string());
     const Listing r = crnlist(args);
-    EXPECT_EQ(r.status, series::crnlist_listed);
+    EXPECT_EQ(r.status, crnlist::exit_listed);
     EXPECT_EQ(r.out, table);
     EXPECT_EQ(r.err, c.err);
     if (c.echo_file.empty())
@@ -144,9 +97,78 @@ TEST_F(Chronology, OneLinePerGridPointWithTheEchoesKeptOffTheTable) {
 TEST_F(Chronology, EchoFileThatCannotBeWritten) {
   const std::string echo_path = (dir_ / "no" / "echo.txt").string();
   const Listing r = crnlist({"--echo", echo_path, file_.string()});
-  EXPECT_EQ(r.status, series::crnlist_unreadable);
+  EXPECT_EQ(r.status, crnlist::exit_unreadable);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "crnlist: cannot write the echo file '" + echo_path + "'\n");
+}
+
+// Echoes written into the series file would empty it before it is read: an
+// echo file that is the series file, under any name, is refused before
+// anything is written, and the series file keeps every byte.
+TEST_F(Chronology, EchoFileThatIsTheSeriesFileIsRefused) {
+  std::filesystem::create_symlink(file_, dir_ / "link.crn");
+  std::filesystem::create_hard_link(file_, dir_ / "hard.crn");
+  std::filesystem::create_directory(dir_ / "sub");
+  const std::string before = read_file(file_);
+  const std::string series_file = file_.string();
+  for (const std::string& echo : {series_file, (dir_ / "link.crn").string(), (dir_ / "hard.crn").string(),
+                                 (dir_ / "sub" / ".." / "!SW.CRN").string()}) {
+    SCOPED_TRACE(echo);
+    for (const std::string& option : {std::string("--echo=") + echo, std::string("--echo")}) {
+      std::vector<std::string> args = {option};
+      if (option == "--echo") args.push_back(echo);
+      args.push_back(series_file);
+      const Listing r = crnlist(args);
+      EXPECT_EQ(r.status, crnlist::exit_usage_error);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "crnlist: the echo file '" + echo + "' is the series file '" + series_file + "'\n" + usage);
+      EXPECT_EQ(read_file(file_), before);
+    }
+  }
+  // The series file named through the link, echoes into the file itself.
+  const Listing r = crnlist({"--echo", series_file, (dir_ / "link.crn").string()});
+  EXPECT_EQ(r.status, crnlist::exit_usage_error);
+  EXPECT_EQ(read_file(file_), before);
+}
+
+// Every output file is checked like the echo file: none may be the series
+// file, and no two outputs may be one file, whether it exists yet or not.
+// Nothing is written then.
+TEST_F(Chronology, OutputFilesThatClashAreRefused) {
+  std::filesystem::create_symlink(file_, dir_ / "link.crn");
+  const std::string before = read_file(file_);
+  const std::string series_file = file_.string();
+  const std::string link = (dir_ / "link.crn").string();
+  const std::string out = (dir_ / "out.txt").string();
+  const std::string out_again = (dir_ / "." / "out.txt").string();
+  struct Case {
+    std::vector<std::string> options;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--values", link}, "the values file '" + link + "' is the series file '" + series_file + "'"},
+      {{"--plot=" + series_file}, "the plot file '" + series_file + "' is the series file '" + series_file + "'"},
+      {{"--values", out, "--plot", out_again},
+       "the values file '" + out + "' and the plot file '" + out_again + "' are one file"},
+      {{"--plot", out, "--echo", out}, "the echo file '" + out + "' and the plot file '" + out + "' are one file"},
+  };
+  for (const bool exists : {false, true}) {
+    if (exists) write_file(out, "kept");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.message + (exists ? ", existing" : ""));
+      std::vector<std::string> args = c.options;
+      args.push_back(series_file);
+      const Listing r = crnlist(args);
+      EXPECT_EQ(r.status, crnlist::exit_usage_error);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "crnlist: " + c.message + "\n" + usage);
+      EXPECT_EQ(read_file(file_), before);
+      EXPECT_EQ(std::filesystem::exists(out), exists);
+      if (exists) {
+        EXPECT_EQ(read_file(out), "kept");
+      }
+    }
+  }
 }
 
 // The chronology file of the driver's end-to-end tests, written by the
@@ -154,7 +176,7 @@ TEST_F(Chronology, EchoFileThatCannotBeWritten) {
 TEST(Crnlist, ChronologyOfTheConversionListsEveryGridPoint) {
   const std::string fixtures = std::string(FAUXCRN_SOURCE_DIR) + "/tests/driver/fixtures/";
   const Listing r = crnlist({"--quiet", fixtures + "small.crn"});
-  ASSERT_EQ(r.status, series::crnlist_listed) << r.err;
+  ASSERT_EQ(r.status, crnlist::exit_listed) << r.err;
 
   std::istringstream headers(read_file(fixtures + "small_headers.txt"));
   std::istringstream table(r.out);
@@ -180,7 +202,7 @@ TEST(Crnlist, MeasurementSeries) {
       .series("MW", "TREE01", 1703, {1.0f, 0.5f, 1.5f})
       .series("MW", "TREE02", 1695, {2.0f, 1.0f, 2.0f, 1.0f, 2.0f, 1.0f, 2.0f, 1.0f, 2.0f, 1.0f, 2.0f, 1.0f});
   const Listing r = crnlist({"--measurements", (dir / "rw.txt").string()});
-  EXPECT_EQ(r.status, series::crnlist_listed);
+  EXPECT_EQ(r.status, crnlist::exit_listed);
   // The 6-character ids stand right-justified in the 8-column id field.
   EXPECT_EQ(r.out, heading +
                        "     1    TREE01    1703    1705        3      1.000      0.500      1.500        -\n"
@@ -211,7 +233,7 @@ TEST(Crnlist, HeadedBlocksAndEmptySeries) {
       .line("N        4      1900  (2F8.3)")
       .line("   1.000   2.000");  // the file ends after two of four values
   const Listing r = crnlist({(dir / "mixed.txt").string()});
-  EXPECT_EQ(r.status, series::crnlist_listed_in_part);
+  EXPECT_EQ(r.status, crnlist::exit_listed_in_part);
   EXPECT_EQ(r.out, heading +
                        "     1  GP0001      1700    1701        2      0.900      0.800      1.000     5.00\n"
                        "     2  Block on    1850    1852        3      2.000      1.000      3.000        -\n"
@@ -229,14 +251,14 @@ TEST(Crnlist, SeriesLongerThanTheArrays) {
   ScratchDir dir("crnlist");
   // 100005 values need years from -99999 to 5 to keep every year field
   // filled; a first record of the year -99999 holds only 4 id characters.
-  std::vector<float> values(series::crnlist_capacity, 1.0f);
+  std::vector<float> values(crnlist::capacity, 1.0f);
   values.insert(values.end(), 5, 9.0f);
   std::vector<std::int32_t> depths(values.size(), 10);
   SeriesFile(dir / "long.crn")
       .series("IW", "GP0001", -99999, values, depths)
       .series("IW", "GP0002", 1700, {0.5f}, {2});
   const Listing r = crnlist({(dir / "long.crn").string()});
-  EXPECT_EQ(r.status, series::crnlist_listed_in_part);
+  EXPECT_EQ(r.status, crnlist::exit_listed_in_part);
   EXPECT_EQ(r.out, heading +
                        "     1  GP00      -99999       5   100005      1.000      1.000      1.000    10.00"
                        "  too long: 100000 of 100005 values stored\n"
@@ -265,9 +287,115 @@ TEST(Crnlist, EmptyFileListsNoSeries) {
   ScratchDir dir("crnlist");
   write_file(dir / "empty.crn", "");
   const Listing r = crnlist({(dir / "empty.crn").string()});
-  EXPECT_EQ(r.status, series::crnlist_listed);
+  EXPECT_EQ(r.status, crnlist::exit_listed);
   EXPECT_EQ(r.out, heading + "0 series, 0 values\n");
   EXPECT_EQ(r.err, "");
+}
+
+// A file cut inside a series (records that stop without an end marker, as a
+// full disk leaves a chronology file): TRRW reports the end of the file for
+// that series, and the listing shows what was read of it.
+TEST(Crnlist, FileThatEndsInsideASeries) {
+  ScratchDir dir("crnlist");
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    std::string series;  // the series that the file ends inside, as written
+    std::size_t cut;     // bytes taken off the end of the file
+    std::string rows;
+  };
+  const std::string index_first = "     1  GP0001      1703    1705        3      1.000      0.500      1.500     7.00\n";
+  std::vector<float> values(25, 2.0f);
+  values[0] = 0.5f;
+  const Case cases[] = {
+      // 1700 to 1724: records 1700, 1710 and 1720; the last one is lost.
+      {"index records", {}, "IW", 81, index_first + "     2  GP0002      1700    1719       20      1.925      0.500      2.000     7.00"},
+      // The file also lacks the last line end.
+      {"index records, no last line end", {}, "IW", 82, index_first + "     2  GP0002      1700    1719       20      1.925      0.500      2.000     7.00"},
+      // 1700 to 1724 in thousandths: the -9999 closing the record 1720 is
+      // lost with it, so the values read are taken for hundredths.
+      {"measurement records", {"-m"}, "MW", 43,
+       "     1    GP0001    1703    1705        3      1.000      0.500      1.500        -\n"
+       "     2    GP0002    1700    1719       20     19.250      5.000     20.000        -"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path path = dir / "cut.crn";
+    {
+      SeriesFile f(path);
+      f.line(header("GP0001", "1703  1705")).series(c.series, "GP0001", 1703, {1.0f, 0.5f, 1.5f}, {7, 7, 7});
+      f.line(header("GP0002", "1700  1724")).series(c.series, "GP0002", 1700, values, std::vector<std::int32_t>(25, 7));
+    }
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - c.cut);
+    std::vector<std::string> args = c.options;
+    args.push_back("--quiet");
+    args.push_back(path.string());
+    const Listing r = crnlist(args);
+    EXPECT_EQ(r.status, crnlist::exit_listed_in_part);
+    EXPECT_EQ(r.out, heading + c.rows + "  cut short: the file ends inside the series\n"
+                         "2 series, 23 values\n"
+                         "1 series cut short by the end of the file, listed with the values read\n");
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+// Lines without a single series: said on standard error, exit 1, with a hint
+// when measurement records were read as index records. An empty file is no
+// fault (see EmptyFileListsNoSeries), and neither is a file that holds a
+// series after text.
+TEST(Crnlist, FileOfLinesWithoutSeries) {
+  ScratchDir dir("crnlist");
+  const std::string path = (dir / "f.txt").string();
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> options;
+    std::string out;
+    std::string err;
+  };
+  const std::string measurements =
+      "Ring widths\n"
+      "  TREE011703   100    50   150 -9999\n"
+      "  TREE021695   200   100   200   100   200\n"
+      "  TREE021700   100   200   100   200   100   200   100 -9999\n";
+  const Case cases[] = {
+      {"text", "Site notes\nno values here\n", {}, heading + "0 series, 0 values\n",
+       "crnlist: '" + path + "' holds lines but no series\n"},
+      {"blank lines", "\n   \n\n", {}, heading + "0 series, 0 values\n",
+       "crnlist: '" + path + "' holds lines but no series\n"},
+      {"bytes", std::string("\x01\xff\x00\x7f zz\r\n\x80", 11), {}, heading + "0 series, 0 values\n",
+       "crnlist: '" + path + "' holds lines but no series\n"},
+      {"measurement records read as index records", measurements, {},
+       heading +
+           "     1    TREE       117     129       13      0.024      0.000      0.200     9.23"
+           "  cut short: the file ends inside the series\n"
+           "1 series, 13 values\n"
+           "1 series cut short by the end of the file, listed with the values read\n",
+       "crnlist: '" + path + "' holds no series of index records\n"
+       "crnlist: its lines look like measurement records: try -m\n"},
+      {"index records read as measurement records", "GP000117001000 10 500 109990  0\n", {"-m"},
+       heading +
+           "     1  GP000117      10      19       10     60.010      0.000    500.100        -"
+           "  cut short: the file ends inside the series\n"
+           "1 series, 10 values\n"
+           "1 series cut short by the end of the file, listed with the values read\n",
+       "crnlist: '" + path + "' holds no series of measurement records\n"
+       "crnlist: its lines look like index records: try without -m\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(path, c.text);
+    std::vector<std::string> args = c.options;
+    args.push_back("--quiet");
+    args.push_back(path);
+    const Listing r = crnlist(args);
+    EXPECT_EQ(r.status, crnlist::exit_unreadable);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+  // The same measurement records with -m are two whole series.
+  write_file(path, measurements);
+  EXPECT_EQ(crnlist({"-m", "-q", path}).status, crnlist::exit_listed);
 }
 
 TEST(Crnlist, TwentySixthTextLineStopsTheListing) {
@@ -280,7 +408,7 @@ TEST(Crnlist, TwentySixthTextLineStopsTheListing) {
     f.series("IW", "GP0002", 1700, {1.0f}, {10});
   }
   const Listing r = crnlist({"--quiet", path});
-  EXPECT_EQ(r.status, series::crnlist_unreadable);
+  EXPECT_EQ(r.status, crnlist::exit_unreadable);
   EXPECT_EQ(r.out, heading +
                        "     1  GP0001      1700    1700        1      1.000      1.000      1.000    10.00\n");
   EXPECT_EQ(r.err, "Sbr TRRW:  Over 25 text lines\ncrnlist: '" + path + "': reading stopped after 1 series\n");
@@ -302,7 +430,7 @@ TEST(Crnlist, FilesThatCannotBeRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const Listing r = crnlist({c.file});
-    EXPECT_EQ(r.status, series::crnlist_unreadable);
+    EXPECT_EQ(r.status, crnlist::exit_unreadable);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
   }
@@ -319,7 +447,7 @@ TEST(Crnlist, ReadRefusedByTheSystem) {
   for (const std::string& file : {std::string("/proc/self/mem"), link}) {
     SCOPED_TRACE(file);
     const Listing r = crnlist({"--quiet", file});
-    EXPECT_EQ(r.status, series::crnlist_system_failure);
+    EXPECT_EQ(r.status, crnlist::exit_system_failure);
     EXPECT_EQ(r.out, heading);
     EXPECT_EQ(r.err,
               "? System Error:\n"
@@ -344,11 +472,19 @@ TEST(Crnlist, UsageErrors) {
       {{"f.crn", "--echo"}, "--echo needs a file name"},
       {{"--echo=", "f.crn"}, "--echo needs a file name"},
       {{"--echo", "e.txt", "--quiet", "f.crn"}, "--echo and --quiet exclude each other"},
+      {{"f.crn", "--values"}, "--values needs a file name, or - for standard output"},
+      {{"--plot=", "f.crn"}, "--plot needs a file name"},
+      {{"--csv", "--values", "-", "f.crn"}, "--csv and --values - both write to standard output"},
+      {{"--series", "GP0001", "f.crn"}, "--series needs --plot"},
+      {{"--plot", "p.svg", "--series=GP0001,,GP0002", "f.crn"},
+       "--series needs ids separated by commas, none of them empty"},
+      {{"--plot", "p.svg", "--series", "GP0001,", "f.crn"},
+       "--series needs ids separated by commas, none of them empty"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     const Listing r = crnlist(c.args);
-    EXPECT_EQ(r.status, series::crnlist_usage_error);
+    EXPECT_EQ(r.status, crnlist::exit_usage_error);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "crnlist: " + c.message + "\n" + usage);
   }
@@ -357,9 +493,10 @@ TEST(Crnlist, UsageErrors) {
 TEST(Crnlist, Help) {
   for (const char* option : {"--help", "-h"}) {
     const Listing r = crnlist({option, "--no-such-option"});
-    EXPECT_EQ(r.status, series::crnlist_listed);
+    EXPECT_EQ(r.status, crnlist::exit_listed);
     EXPECT_TRUE(r.out.starts_with(usage + "\n")) << r.out;
-    EXPECT_NE(r.out.find("--echo FILE"), std::string::npos);
+    for (const char* documented : {"--echo FILE", "--csv", "--values OUT.csv", "--plot OUT.svg", "--series ID"})
+      EXPECT_NE(r.out.find(documented), std::string::npos) << documented;
     EXPECT_EQ(r.err, "");
   }
 }

@@ -1,0 +1,312 @@
+#include "crnlist/listing.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "crnlist/command_line.hpp"
+#include "crnlist/listed_series.hpp"
+#include "crnlist/output_targets.hpp"
+#include "crnlist/plot.hpp"
+#include "crnlist/table.hpp"
+#include "crnlist/table_csv.hpp"
+#include "crnlist/values_csv.hpp"
+#include "series/trrw.hpp"
+#include "textio/io.hpp"
+
+namespace crnlist {
+
+namespace {
+
+constexpr std::int32_t end_of_file = -999;
+constexpr std::int32_t series_channel = 10;
+
+// Set into the first sample depth before each "IR" read: a series of index
+// records overwrites it, a headed block leaves it, and no 3-column depth
+// field can hold it.
+constexpr std::int32_t no_depth = std::numeric_limits<std::int32_t>::min();
+
+// A stream buffer that takes every character and keeps none.
+class DiscardBuffer final : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// Why a file that the text layer could not open for reading cannot be opened.
+std::string open_failure(const std::string& name) {
+  int err = ENOENT;
+  if (!name.empty()) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+      err = errno;
+    } else {
+      struct stat st {};
+      err = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : 0;
+      ::close(fd);
+    }
+  }
+  return err != 0 ? std::generic_category().message(err) : "cannot be opened";
+}
+
+// Whether TRRW reads a whole series from the start of the file in the other
+// read mode: the hint for a file that holds no series in the mode asked for.
+bool reads_in_other_mode(const std::string& name, ReadMode mode) {
+  DiscardBuffer discard_buffer;
+  std::ostream discard(&discard_buffer);
+  std::istringstream no_input;
+  textio::Io io(no_input, discard, discard);
+  if (!io.open(series_channel, name, textio::OpenStatus::old_file, textio::on_error)) return false;
+  std::vector<float> values(capacity);
+  std::vector<std::int32_t> depths(capacity);
+  std::array<char, 8> sid{};
+  std::array<char, 80> title;
+  std::int32_t first = 0;
+  std::int32_t count = 0;
+  std::int32_t nser = 0;
+  try {
+    series::TRRW(io, sid, first, count, values, depths, nser, series_channel, 0,
+                 mode == ReadMode::index ? "MR" : "IR", title);
+  } catch (const textio::RunEnd& end) {
+    // A read that the operating system refused ends crnlist as it ends every
+    // reader; a stop (more than 25 text lines) only means no.
+    if (end.status == textio::exit_after_failure) throw;
+    return false;
+  }
+  return count > 0;
+}
+
+// Whether the file holds at least one line: a regular file that is not
+// empty. (Of a pipe, what was read is gone.)
+bool holds_lines(const std::string& name) {
+  struct stat st {};
+  return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+// How a listing ended.
+enum class Ending { end_of_file, read_failed, ended_early, stopped, system_failure };
+
+// Reads the file on `series_channel` series by series and hands each to the
+// outputs.
+Ending read_file(textio::Io& io, ReadMode mode, std::span<SeriesOutput* const> outputs, Totals& totals) {
+  const std::string_view code = mode == ReadMode::index ? "IR" : "MR";
+  std::vector<float> values(capacity, unread_value);
+  std::vector<std::int32_t> depths(capacity, 0);
+  std::array<char, 8> sid;
+  std::array<char, 80> title;
+  std::int32_t first = 0;
+  std::int32_t count = 0;
+  std::int32_t nser = 0;
+  try {
+    for (;;) {
+      // The id goes in blank: an id of "******" left from the series before
+      // would make "IR" leave the sample depths alone.
+      sid.fill(' ');
+      depths[0] = no_depth;
+      series::TRRW(io, sid, first, count, values, depths, nser, series_channel, 0, code, title);
+      // TRRW reports a series whose records stop without an end marker as
+      // the end of the file, but the values it read stand in the arrays.
+      const bool file_ended = count == end_of_file;
+      if (file_ended) {
+        count = static_cast<std::int32_t>(std::find_if(values.begin(), values.end(), is_unread) - values.begin());
+        if (count == 0) break;
+      }
+
+      const std::size_t stored = std::min(capacity, static_cast<std::size_t>(std::max(count, 0)));
+      ListedSeries s;
+      s.number = totals.series + 1;
+      s.id = std::string_view(sid.data(), sid.size());
+      s.first = first;
+      s.count = count;
+      s.mode = mode;
+      s.values = std::span<const float>(values.data(), stored);
+      if (mode == ReadMode::index && stored > 0 && depths[0] != no_depth)
+        s.depths = std::span<const std::int32_t>(depths.data(), stored);
+      s.stats = statistics_of(s.values, s.depths);
+      s.coverage = coverage_of(count, s.stats, file_ended);
+      totals.add(count, s.coverage);
+      for (SeriesOutput* output : outputs) output->add(s);
+      std::fill_n(values.begin(), stored, unread_value);
+      if (file_ended) break;
+    }
+
+    // TRRW reports the end of the file and a failed read alike; one more
+    // read tells them apart.
+    static const textio::Layout whole_line = textio::Layout::fixed("(A)");
+    std::array<char, 80> line;
+    switch (io.read(series_channel, whole_line, {textio::target(line)}, textio::on_error | textio::on_end)) {
+      case textio::Outcome::end: return Ending::end_of_file;
+      case textio::Outcome::error: return Ending::read_failed;
+      case textio::Outcome::done: return Ending::ended_early;
+    }
+    return Ending::read_failed;
+  } catch (const textio::RunEnd& end) {
+    // TRRW ended the run (its message is on the error stream already): by
+    // its stop, or by the failure report of a read that the operating
+    // system refused.
+    return end.status == textio::exit_after_failure ? Ending::system_failure : Ending::stopped;
+  }
+}
+
+// A file that crnlist writes, created before the series file is read so
+// that an output that cannot be written ends the run before the work.
+class OutputFile {
+ public:
+  OutputFile(std::string_view what, std::string name) : what_(what), name_(std::move(name)) {}
+
+  bool open(std::ostream& err) {
+    stream_.open(name_, std::ios::binary | std::ios::trunc);
+    return check(err);
+  }
+  bool close(std::ostream& err) {
+    stream_.close();
+    return check(err);
+  }
+  std::ostream& stream() { return stream_; }
+
+ private:
+  bool check(std::ostream& err) {
+    if (stream_) return true;
+    err << "crnlist: cannot write the " << what_ << " file '" << name_ << "'\n";
+    return false;
+  }
+
+  std::string_view what_;
+  std::string name_;
+  std::ofstream stream_;
+};
+
+int list_file(const Options& o, std::ostream& out, std::ostream& err) {
+  DiscardBuffer discard_buffer;
+  std::ostream discard(&discard_buffer);
+  std::optional<OutputFile> echo_file;
+  if (o.echo == Echo::file) echo_file.emplace("echo", o.echo_file);
+  std::ostream& echo = echo_file ? echo_file->stream() : o.echo == Echo::discard ? discard : err;
+  std::istringstream no_input;
+  textio::Io io(no_input, echo, err);
+
+  const std::string quoted = "'" + o.series_file + "'";
+  if (!io.open(series_channel, o.series_file, textio::OpenStatus::old_file, textio::on_error)) {
+    err << "crnlist: cannot open " << quoted << ": " << open_failure(o.series_file) << '\n';
+    return exit_unreadable;
+  }
+  std::optional<OutputFile> values_file;
+  if (!o.values_file.empty() && o.standard_output != StandardOutput::values)
+    values_file.emplace("values", o.values_file);
+  std::optional<OutputFile> plot_file;
+  if (!o.plot_file.empty()) plot_file.emplace("plot", o.plot_file);
+  for (OutputFile* f : {echo_file ? &*echo_file : nullptr, values_file ? &*values_file : nullptr,
+                        plot_file ? &*plot_file : nullptr})
+    if (f != nullptr && !f->open(err)) return exit_unreadable;
+
+  // The outputs, each fed every series as it is read.
+  const ReadMode mode = o.measurements ? ReadMode::measurement : ReadMode::index;
+  std::vector<SeriesOutput*> outputs;
+  std::optional<TextTable> text_table;
+  std::optional<CsvTable> csv_table;
+  switch (o.standard_output) {
+    case StandardOutput::table: outputs.push_back(&text_table.emplace(out)); break;
+    case StandardOutput::table_csv: outputs.push_back(&csv_table.emplace(out)); break;
+    case StandardOutput::values: break;
+  }
+  std::optional<ValuesCsv> values;
+  if (!o.values_file.empty()) outputs.push_back(&values.emplace(values_file ? values_file->stream() : out));
+  std::optional<Plot> plot;
+  if (plot_file) outputs.push_back(&plot.emplace(o.plot_ids, mode));
+
+  Totals totals;
+  const Ending ending = read_file(io, mode, outputs, totals);
+  if (values) values->flush();
+
+  int status = exit_listed;
+  switch (ending) {
+    case Ending::end_of_file:
+      write_summary(o.standard_output == StandardOutput::table ? out : err, totals);
+      status = totals.some_in_part() ? exit_listed_in_part : exit_listed;
+      // Lines without a single whole series: text, random bytes, or
+      // measurement records read as index records.
+      if (totals.series == totals.file_ended && holds_lines(o.series_file)) {
+        if (reads_in_other_mode(o.series_file, mode)) {
+          if (mode == ReadMode::measurement)
+            err << "crnlist: " << quoted << " holds no series of measurement records\n"
+                << "crnlist: its lines look like index records: try without -m\n";
+          else
+            err << "crnlist: " << quoted << " holds no series of index records\n"
+                << "crnlist: its lines look like measurement records: try -m\n";
+          status = exit_unreadable;
+        } else if (totals.series == 0) {
+          err << "crnlist: " << quoted << " holds lines but no series\n";
+          status = exit_unreadable;
+        }
+      }
+      break;
+    case Ending::read_failed:
+      err << "crnlist: " << quoted << ": a read failed after " << totals.series << " series\n";
+      status = exit_unreadable;
+      break;
+    case Ending::ended_early:
+      err << "crnlist: " << quoted << ": after " << totals.series
+          << " series, a headed block with the count -999 ends the reading before the end of the file\n";
+      status = exit_unreadable;
+      break;
+    case Ending::stopped:
+      err << "crnlist: " << quoted << ": reading stopped after " << totals.series << " series\n";
+      status = exit_unreadable;
+      break;
+    case Ending::system_failure:
+      err << "crnlist: " << quoted << ": a read failed after " << totals.series << " series\n";
+      status = exit_system_failure;
+      break;
+  }
+
+  if (plot) {
+    for (const std::string& id : plot->missing_ids()) {
+      err << "crnlist: no series with the id '" << id << "' in " << quoted << '\n';
+      status = exit_unreadable;
+    }
+    plot_file->stream() << plot->svg(std::filesystem::path(o.series_file).filename().string());
+  }
+  for (OutputFile* f : {echo_file ? &*echo_file : nullptr, values_file ? &*values_file : nullptr,
+                        plot_file ? &*plot_file : nullptr})
+    if (f != nullptr && !f->close(err)) status = exit_unreadable;
+  out.flush();
+  if (!out) {
+    err << "crnlist: cannot write to standard output\n";
+    status = exit_unreadable;
+  }
+  return status;
+}
+
+}  // namespace
+
+int run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+  ParsedArgs parsed = parse_args(args);
+  if (parsed.error.empty() && !parsed.options.help) parsed.error = output_clash(parsed.options);
+  if (!parsed.error.empty()) {
+    err << "crnlist: " << parsed.error << '\n' << usage_line << '\n';
+    return exit_usage_error;
+  }
+  if (parsed.options.help) {
+    out << usage_line << "\n\n" << help_text;
+    return out ? exit_listed : exit_unreadable;
+  }
+  return list_file(parsed.options, out, err);
+}
+
+}  // namespace crnlist

@@ -1,0 +1,16 @@
+#pragma once
+// The files that crnlist writes (echoes, values, plot) checked against the
+// series file and against each other before any of them is opened: an output
+// written over the series file would empty it before it is read, and two
+// outputs written into one file would spoil both.
+
+#include <string>
+
+#include "crnlist/command_line.hpp"
+
+namespace crnlist {
+
+// The message of the first clash, or an empty text when there is none.
+std::string output_clash(const Options& o);
+
+}  // namespace crnlist

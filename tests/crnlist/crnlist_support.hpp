@@ -1,0 +1,74 @@
+#pragma once
+// For the tests of crnlist: a run in the process with its streams caught, and
+// series files written through TRRW as fauxcrn writes them.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crnlist/listing.hpp"
+#include "series/trrw.hpp"
+#include "textio/io.hpp"
+
+namespace crnlist_test {
+
+struct Listing {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+inline Listing crnlist(const std::vector<std::string>& args) {
+  const std::vector<std::string_view> views(args.begin(), args.end());
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = crnlist::run(views, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// Writes a series file line by line and series by series, the series through
+// TRRW's write modes, as fauxcrn writes a chronology file.
+class SeriesFile {
+ public:
+  explicit SeriesFile(const std::filesystem::path& path) : io_(no_input_, console_, errors_) {
+    EXPECT_TRUE(io_.open(unit, path.string(), textio::OpenStatus::replace, textio::on_error));
+  }
+  ~SeriesFile() { io_.close(unit); }
+
+  SeriesFile& line(std::string_view text) {
+    static const textio::Layout whole_line = textio::Layout::fixed("(A)");
+    io_.write(unit, whole_line, {text});
+    return *this;
+  }
+  SeriesFile& series(std::string_view mode, std::string id, std::int32_t first, std::vector<float> values,
+                     std::vector<std::int32_t> depths = {}) {
+    std::int32_t count = static_cast<std::int32_t>(values.size());
+    std::int32_t nser = 0;
+    std::array<char, 80> title;
+    series::TRRW(io_, id, first, count, values, depths, nser, unit, 0, mode, title);
+    return *this;
+  }
+
+ private:
+  static constexpr std::int32_t unit = 10;
+  std::istringstream no_input_;
+  std::ostringstream console_;
+  std::ostringstream errors_;
+  textio::Io io_;
+};
+
+// A 120-character header line of a grid point, as fauxcrn writes it.
+inline std::string header(std::string_view id, std::string_view years) {
+  std::string h = "SW    " + std::string(id) + "   PDSI   " + std::string(years) +
+                  "   35 45  -105 15   Grid Point #: 000001 recon.txt";
+  h.resize(120, ' ');
+  return h;
+}
+
+}  // namespace crnlist_test

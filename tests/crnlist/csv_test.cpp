@@ -1,0 +1,177 @@
+// The table as CSV and the values export: exact bytes, and read back by
+// Python's csv module as R and pandas read them.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/crnlist/crnlist_support.hpp"
+#include "tests/support/command.hpp"
+#include "tests/support/scratch_dir.hpp"
+
+namespace {
+
+using crnlist_test::crnlist;
+using crnlist_test::Listing;
+using crnlist_test::SeriesFile;
+using test_support::read_file;
+using test_support::ScratchDir;
+using test_support::write_file;
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// The rows of a CSV file as Python's csv module reads them.
+Rows python_rows(const std::filesystem::path& csv) {
+  const auto r = test_support::run_command(
+      "python3 " + test_support::shell_quoted(std::string(FAUXCRN_SOURCE_DIR) + "/tests/crnlist/csv_rows.py") + " " +
+      test_support::shell_quoted(csv.string()));
+  EXPECT_EQ(r.status, 0) << "python3 cannot read " << csv;
+  Rows rows;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string>& row = rows.emplace_back();
+    std::size_t start = 0;
+    for (std::size_t sep; (sep = line.find('\x1f', start)) != std::string::npos; start = sep + 1)
+      row.push_back(line.substr(start, sep - start));
+    row.push_back(line.substr(start));
+  }
+  return rows;
+}
+
+// A title padded to 79 columns and marked as a headed block in column 80.
+std::string block_title(std::string text) {
+  text.resize(79, ' ');
+  return text + "#";
+}
+
+// Index records, a headed block whose title puts a comma and quotes into its
+// id, a series without values, and a headed block cut short.
+class MixedFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SeriesFile(file_)
+        .series("IW", "GP0001", 1703, {1.028f, 0.5f, 1.5f}, {10, 10, 9})
+        .line(block_title("Oak, \"old\" site"))
+        .line("N        3      1850  (3F8.3)")
+        .line("   1.500   2.250   0.125")
+        .line("GP00091710" "9990  09990  09990  09990  09990  0" "9990  09990  09990  09990  09990  0")
+        .line(block_title("Block two"))
+        .line("N        4      1900  (2F8.3)")
+        .line("   1.000   2.000");
+  }
+
+  ScratchDir dir_{"crnlist-csv"};
+  std::filesystem::path file_ = dir_ / "mixed.crn";
+};
+
+const std::string table_csv =
+    "no,id,first,last,values,mean,min,max,depth,note\n"
+    "1,GP0001,1703,1705,3,1.009,0.500,1.500,9.67,\n"
+    "2,\"Oak, \"\"ol\",1850,1852,3,1.292,0.125,2.250,,\n"
+    "3,GP0009,1710,,0,,,,,\n"
+    "4,Block tw,1900,1903,4,1.500,1.000,2.000,,cut short: 2 of 4 values read\n";
+const Rows table_rows = {
+    {"no", "id", "first", "last", "values", "mean", "min", "max", "depth", "note"},
+    {"1", "GP0001", "1703", "1705", "3", "1.009", "0.500", "1.500", "9.67", ""},
+    {"2", "Oak, \"ol", "1850", "1852", "3", "1.292", "0.125", "2.250", "", ""},
+    {"3", "GP0009", "1710", "", "0", "", "", "", "", ""},
+    {"4", "Block tw", "1900", "1903", "4", "1.500", "1.000", "2.000", "", "cut short: 2 of 4 values read"},
+};
+// Index values in thousandths with their depths; the values of a headed
+// block as read, without a depth; a value not read has no row.
+const std::string values_csv =
+    "series,id,year,value,depth\n"
+    "1,GP0001,1703,1.028,10\n"
+    "1,GP0001,1704,0.500,10\n"
+    "1,GP0001,1705,1.500,9\n"
+    "2,\"Oak, \"\"ol\",1850,1.5,\n"
+    "2,\"Oak, \"\"ol\",1851,2.25,\n"
+    "2,\"Oak, \"\"ol\",1852,0.125,\n"
+    "4,Block tw,1900,1,\n"
+    "4,Block tw,1901,2,\n";
+const Rows values_rows = {
+    {"series", "id", "year", "value", "depth"},  {"1", "GP0001", "1703", "1.028", "10"},
+    {"1", "GP0001", "1704", "0.500", "10"},      {"1", "GP0001", "1705", "1.500", "9"},
+    {"2", "Oak, \"ol", "1850", "1.5", ""},       {"2", "Oak, \"ol", "1851", "2.25", ""},
+    {"2", "Oak, \"ol", "1852", "0.125", ""},     {"4", "Block tw", "1900", "1", ""},
+    {"4", "Block tw", "1901", "2", ""},
+};
+const std::string summary =
+    "4 series, 10 values\n"
+    "1 headed block cut short, listed with statistics of the values read\n";
+
+TEST_F(MixedFile, TableAsCsvOnStandardOutputSummaryOnStandardError) {
+  const Listing r = crnlist({"--csv", "-q", file_.string()});
+  EXPECT_EQ(r.status, crnlist::exit_listed_in_part);
+  EXPECT_EQ(r.out, table_csv);
+  EXPECT_EQ(r.err, summary);  // DATAR's message went with the echoes
+  write_file(dir_ / "table.csv", r.out);
+  EXPECT_EQ(python_rows(dir_ / "table.csv"), table_rows);
+}
+
+TEST_F(MixedFile, ValuesToAFileBesideTheTable) {
+  const std::filesystem::path values = dir_ / "values.csv";
+  const Listing r = crnlist({"--values", values.string(), "-q", file_.string()});
+  EXPECT_EQ(r.status, crnlist::exit_listed_in_part);
+  EXPECT_TRUE(r.out.ends_with(summary)) << r.out;
+  EXPECT_EQ(read_file(values), values_csv);
+  EXPECT_EQ(python_rows(values), values_rows);
+}
+
+TEST_F(MixedFile, ValuesToStandardOutputInsteadOfTheTable) {
+  const Listing r = crnlist({"--values=-", "-q", file_.string()});
+  EXPECT_EQ(r.status, crnlist::exit_listed_in_part);
+  EXPECT_EQ(r.out, values_csv);
+  EXPECT_EQ(r.err, summary);  // DATAR's message went with the echoes
+}
+
+// Measurement series in the precision of their records: hundredths when
+// closed by 999, thousandths when closed by -9999; ids without the blanks
+// of their right-justified field. A series that the file ends inside has its
+// values written as far as they were read.
+TEST(ValuesCsv, MeasurementSeriesAndASeriesTheFileEndsInside) {
+  ScratchDir dir("crnlist-csv");
+  const std::filesystem::path file = dir / "rw.txt";
+  SeriesFile(file)
+      .line("Ring widths")
+      .series("MW", "TREE01", 1708, {1.234f, 0.05f, 12.5f})
+      .line("  TREE021700   123   456  1001   999")
+      .line("  TREE031700    10    20");
+  const std::filesystem::path values = dir / "values.csv";
+  const Listing r = crnlist({"-m", "-q", "--values", values.string(), file.string()});
+  EXPECT_EQ(r.status, crnlist::exit_listed_in_part);
+  EXPECT_EQ(read_file(values),
+            "series,id,year,value,depth\n"
+            "1,TREE01,1708,1.234,\n"
+            "1,TREE01,1709,0.050,\n"
+            "1,TREE01,1710,12.500,\n"
+            "2,TREE02,1700,1.23,\n"
+            "2,TREE02,1701,4.56,\n"
+            "2,TREE02,1702,10.01,\n"
+            "3,TREE03,1700,0.10,\n"
+            "3,TREE03,1701,0.20,\n"
+            "3,TREE03,1702,0.00,\n"
+            "3,TREE03,1703,0.00,\n"
+            "3,TREE03,1704,0.00,\n"
+            "3,TREE03,1705,0.00,\n"
+            "3,TREE03,1706,0.00,\n"
+            "3,TREE03,1707,0.00,\n"
+            "3,TREE03,1708,0.00,\n"
+            "3,TREE03,1709,0.00,\n");
+  EXPECT_EQ(python_rows(values).size(), 17u);
+}
+
+TEST(ValuesCsv, ValuesFileThatCannotBeWritten) {
+  ScratchDir dir("crnlist-csv");
+  SeriesFile(dir / "f.crn").series("IW", "GP0001", 1700, {1.0f}, {10});
+  const std::string values = (dir / "no" / "values.csv").string();
+  const Listing r = crnlist({"--values", values, (dir / "f.crn").string()});
+  EXPECT_EQ(r.status, crnlist::exit_unreadable);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "crnlist: cannot write the values file '" + values + "'\n");
+}
+
+}  // namespace
