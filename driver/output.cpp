@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "driver/dialogue.hpp"
+#include "driver/region_id.hpp"
 #include "driver/scaling.hpp"
 #include "series/trrw.hpp"
 #include "textio/blank.hpp"
@@ -51,6 +52,16 @@ void write_grid_point(Io& io, WorkingSet& ws, std::span<const float> column) {
                ws.ILIST, "IW", ws.TITLE);
 }
 
+// The region id question, asked again after an id that would put the output
+// files elsewhere or give them unprintable names.
+void ask_region(Io& io, WorkingSet& ws) {
+  for (;;) {
+    ask(io, "For header, enter your 2-character region id", ws.REGION);
+    if (region_id_allowed(text_of(ws.REGION))) return;
+    say(io, region_id_refused);
+  }
+}
+
 void open_output(Io& io, WorkingSet& ws, int unit) {
   // An existing file of the same name is emptied: it ends up holding exactly
   // what this run writes, also when that is nothing.
@@ -80,7 +91,7 @@ void write_number_over(Io& io, std::span<char> field, std::int32_t number) {
 }
 
 void open_outputs(Io& io, WorkingSet& ws) {
-  ask(io, "For header, enter your 2-character region id", ws.REGION);
+  ask_region(io, ws);
 
   textio::BLANK(ws.OUTNAME, static_cast<int>(ws.OUTNAME.size()));
   std::copy(ws.REGION.begin(), ws.REGION.end(), ws.OUTNAME.begin());
