@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "fauxcrn_version.hpp"
 #include "series/trrw.hpp"
 #include "textio/io.hpp"
 
@@ -42,6 +43,7 @@ constexpr std::string_view help_text =
     "                      FILE instead of standard error\n"
     "  -q, --quiet         discard the echoed text lines\n"
     "  -h, --help          show this help\n"
+    "  --version           show the version\n"
     "\n"
     "Exit status: 0 listed; 1 the file cannot be read; 2 usage error; 3 listed,\n"
     "but some series only in part (marked in the table).\n";
@@ -53,6 +55,7 @@ enum class Echo { error_stream, file, discard };
 
 struct Options {
   bool help = false;
+  bool version = false;
   bool measurements = false;
   Echo echo = Echo::error_stream;
   std::string echo_file;
@@ -86,6 +89,9 @@ ParsedArgs parse_args(std::span<const std::string_view> args) {
       options_ended = true;
     } else if (a == "-h" || a == "--help") {
       o.help = true;
+      return parsed;
+    } else if (a == "--version") {
+      o.version = true;
       return parsed;
     } else if (a == "-m" || a == "--measurements") {
       o.measurements = true;
@@ -422,6 +428,10 @@ int run_crnlist(std::span<const std::string_view> args, std::ostream& out, std::
   }
   if (parsed.options.help) {
     out << usage_line << "\n\n" << help_text;
+    return out ? crnlist_listed : crnlist_unreadable;
+  }
+  if (parsed.options.version) {
+    out << "crnlist " << fauxcrn_version << '\n';
     return out ? crnlist_listed : crnlist_unreadable;
   }
   return list_file(parsed.options, out, err);

@@ -15,6 +15,7 @@
 // nowhere with --quiet. The table alone goes to standard output.
 //
 // Usage: crnlist [--measurements] [--echo FILE | --quiet] FILE
+//        crnlist --help | --version
 //
 // Exit status:
 //   0  every series was listed

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fauxcrn_version.hpp"
 #include "series/trrw.hpp"
 #include "tests/support/scratch_dir.hpp"
 #include "textio/io.hpp"
@@ -334,6 +335,13 @@ TEST(Crnlist, UsageErrors) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "crnlist: " + c.message + "\n" + usage);
   }
+}
+
+TEST(Crnlist, VersionIsTheProjects) {
+  const Listing r = crnlist({"--version", "--no-such-option"});
+  EXPECT_EQ(r.status, series::crnlist_listed);
+  EXPECT_EQ(r.out, "crnlist " + std::string(fauxcrn_version) + "\n");
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(Crnlist, Help) {
