@@ -45,7 +45,7 @@ constexpr std::string_view help_text =
     "Exit status:\n"
     "  0    the run finished\n"
     "  1    an input file cannot be opened or converted (a year record that\n"
-    "       cannot be read, more than 99999 grid points), or DIR is no directory\n"
+    "       cannot be read, more than 99999 grid points), or DIR does not exist\n"
     "  2    usage error\n"
     "  255  an input or output operation failed; the report on standard error\n"
     "       says which\n";
