@@ -29,6 +29,7 @@ const std::string_view help_text =
     "  --plot OUT.svg      draw the series against the year as an SVG line chart\n"
     "  --series ID,...     the series to draw, by id (default: the first 10)\n"
     "  -h, --help          show this help\n"
+    "  --version           show the version\n"
     "\n"
     "No output file may be the series file or another output file.\n"
     "\n"
@@ -85,6 +86,9 @@ ParsedArgs parse_args(std::span<const std::string_view> args) {
       options_ended = true;
     } else if (a == "-h" || a == "--help") {
       o.help = true;
+      return parsed;
+    } else if (a == "--version") {
+      o.version = true;
       return parsed;
     } else if (a == "-m" || a == "--measurements") {
       o.measurements = true;

@@ -17,6 +17,7 @@ enum class StandardOutput { table, table_csv, values };
 
 struct Options {
   bool help = false;
+  bool version = false;
   bool measurements = false;
   Echo echo = Echo::error_stream;
   std::string echo_file;

@@ -27,6 +27,7 @@
 #include "crnlist/table.hpp"
 #include "crnlist/table_csv.hpp"
 #include "crnlist/values_csv.hpp"
+#include "fauxcrn_version.hpp"
 #include "series/trrw.hpp"
 #include "textio/io.hpp"
 
@@ -297,13 +298,17 @@ int list_file(const Options& o, std::ostream& out, std::ostream& err) {
 
 int run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
   ParsedArgs parsed = parse_args(args);
-  if (parsed.error.empty() && !parsed.options.help) parsed.error = output_clash(parsed.options);
+  if (parsed.error.empty() && !parsed.options.help && !parsed.options.version) parsed.error = output_clash(parsed.options);
   if (!parsed.error.empty()) {
     err << "crnlist: " << parsed.error << '\n' << usage_line << '\n';
     return exit_usage_error;
   }
   if (parsed.options.help) {
     out << usage_line << "\n\n" << help_text;
+    return out ? exit_listed : exit_unreadable;
+  }
+  if (parsed.options.version) {
+    out << "crnlist " << fauxcrn_version << '\n';
     return out ? exit_listed : exit_unreadable;
   }
   return list_file(parsed.options, out, err);

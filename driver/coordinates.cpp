@@ -40,34 +40,25 @@ void order_check(Io& io, WorkingSet& ws) {
   }
 }
 
-void ask_order(Io& io, WorkingSet& ws) {
-  for (;;) {
-    ask(io, "Read as LAT LON (1) or LON LAT (2)", ws.ORDER);
-    if (ws.ORDER[0] == '1' || ws.ORDER[0] == '2') return;
-    say(io, "==> Enter 1 or 2, Bonehead!");
-  }
-}
-
 }  // namespace
 
-void read_coordinates(Io& io, WorkingSet& ws) {
-  ask_for_input_file(io, input_unit, "Open Corvane XY coordinate file",
-                     "Corvane coordinate file not found. Try again or / to exit.",
-                     "Corvane XY coordinate file opened: ", ws.FNAME);
+void read_coordinates(Io& io, WorkingSet& ws, Answers& answers) {
+  answers.open_input(io, input_unit, coordinate_file, ws.FNAME);
   ws.checks.coordinate_file({ws.FNAME.data(), ws.FNAME.size()});
 
   order_check(io, ws);
   io.rewind(input_unit);
   ws.NGRID = 0;
-  ask_order(io, ws);
+  answers.order(io, ws.ORDER);
 
   const bool latitude_first = ws.ORDER[0] == '1';
   while (next_record(io, ws, &ws.checks)) {
     if (ws.NGRID == max_grid_points) {
-      io.close(input_unit);
-      say(io, "Corvane XY coordinate file holds more than 99999 grid points; at most 99999 can be converted.",
-          true);
-      io.stop({}, 1);
+      static const textio::Layout too_many = textio::Layout::fixed("(/,1X,A)");
+      const textio::Value line[] = {
+          "Corvane XY coordinate file holds more than 99999 grid points; at most 99999 can be converted."};
+      answers.stop_on_bad_input(io, coordinate_file, too_many, line,
+                                "more than 99999 grid points; at most 99999 can be converted");
     }
     ++ws.NGRID;
     ws.LAT.push_back(latitude_first ? ws.COORD1 : ws.COORD2);

@@ -1,5 +1,6 @@
 #include "driver/dialogue.hpp"
 
+#include "driver/region_id.hpp"
 #include "textio/blank.hpp"
 
 namespace driver {
@@ -20,18 +21,46 @@ void say(Io& io, std::string_view text, bool after_empty_line) {
   io.write(textio::console_unit, after_empty_line ? spaced : plain, {text});
 }
 
-void ask_for_input_file(Io& io, int unit, std::string_view question, std::string_view not_found,
-                        std::string_view opened, std::span<char> name) {
+void DialogueAnswers::open_input(Io& io, int unit, const InputFile& file, std::span<char> name) {
   static const Layout echo = Layout::fixed("(1X,A,A)");
   const std::string_view typed(name.data(), name.size());
   for (;;) {
     textio::BLANK(name, static_cast<int>(name.size()));
-    ask(io, question, name);
+    ask(io, file.question, name);
     if (name[0] == '/') io.stop();
     if (io.open(unit, typed, textio::OpenStatus::old_file, textio::on_error)) break;
-    say(io, not_found, true);
+    say(io, file.not_found, true);
   }
-  io.write(textio::console_unit, echo, {opened, typed});
+  io.write(textio::console_unit, echo, {file.opened, typed});
+}
+
+void DialogueAnswers::order(Io& io, std::span<char> order) {
+  for (;;) {
+    ask(io, "Read as LAT LON (1) or LON LAT (2)", order);
+    if (order[0] == '1' || order[0] == '2') return;
+    say(io, "==> Enter 1 or 2, Bonehead!");
+  }
+}
+
+void DialogueAnswers::region(Io& io, std::span<char> region) {
+  for (;;) {
+    ask(io, "For header, enter your 2-character region id", region);
+    if (region_id_allowed(std::string_view(region.data(), region.size()))) return;
+    say(io, region_id_refused);
+  }
+}
+
+void DialogueAnswers::open_output(Io& io, int unit, std::string_view name) {
+  // An existing file of the same name is emptied: it ends up holding exactly
+  // what this run writes, also when that is nothing.
+  (void)io.open(unit, name, textio::OpenStatus::replace, textio::no_branch);
+}
+
+void DialogueAnswers::stop_on_bad_input(Io& io, const InputFile&, const Layout& layout,
+                                        std::span<const textio::Value> line, std::string_view) {
+  io.write(textio::console_unit, layout, line);
+  // A conversion that failed must not look like success to a script.
+  io.stop({}, exit_bad_input);
 }
 
 }  // namespace driver

@@ -1,10 +1,12 @@
 #pragma once
-// The console statements the dialogue is built from: questions, answers and
-// messages, each in its fixed columns.
+// The dialogue: the console statements it is built from (questions, answers
+// and messages, each in its fixed columns), and the answers of a run as the
+// user types them.
 
 #include <span>
 #include <string_view>
 
+#include "driver/answers.hpp"
 #include "textio/io.hpp"
 
 namespace driver {
@@ -18,11 +20,25 @@ void ask(textio::Io& io, std::string_view question, std::span<char> answer);
 // A message: one blank, then the text; after an empty line if asked for.
 void say(textio::Io& io, std::string_view text, bool after_empty_line = false);
 
-// A file question with its "/" exit and its retry loop: asks until the named
-// file opens on `unit` for reading, or stops the run when the answer begins
-// with "/". `name` is cleared to blanks before every question. Once the file
-// is open, the `opened` text is shown followed by the whole name field.
-void ask_for_input_file(textio::Io& io, int unit, std::string_view question,
-                        std::string_view not_found, std::string_view opened, std::span<char> name);
+// The answers typed at the console, each question asked until its answer
+// will do:
+// - a file question with its "/" exit and its retry loop: asked until the
+//   named file opens, or the run stops when the answer begins with "/"; the
+//   name field is cleared to blanks before every question, and the opened
+//   line shows the whole field;
+// - the order question, until the answer begins with "1" or "2";
+// - the region id question, until the id holds neither "/" nor a control
+//   character.
+class DialogueAnswers final : public Answers {
+ public:
+  bool is_dialogue() const override { return true; }
+  void open_input(textio::Io& io, int unit, const InputFile& file, std::span<char> name) override;
+  void order(textio::Io& io, std::span<char> order) override;
+  void region(textio::Io& io, std::span<char> region) override;
+  void open_output(textio::Io& io, int unit, std::string_view name) override;
+  [[noreturn]] void stop_on_bad_input(textio::Io& io, const InputFile& file, const textio::Layout& layout,
+                                      std::span<const textio::Value> line,
+                                      std::string_view message) override;
+};
 
 }  // namespace driver

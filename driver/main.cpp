@@ -1,9 +1,15 @@
 // fauxcrn: saves gridded drought reconstructions as faux tree-ring
-// chronologies. The program takes no arguments; it runs its dialogue on the
-// console and writes its files into the working directory.
+// chronologies. Without arguments it runs its dialogue on the console and
+// writes its files into the working directory; with them it takes the same
+// answers from the command line (batch mode).
 
 #include <iostream>
+#include <string_view>
+#include <vector>
 
-#include "driver/run.hpp"
+#include "driver/command_line.hpp"
 
-int main() { return driver::run_fauxcrn(std::cin, std::cout, std::cerr); }
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return driver::run_command_line(args, std::cin, std::cout, std::cerr);
+}

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <string_view>
 
-#include "driver/dialogue.hpp"
 #include "driver/scaling.hpp"
 #include "series/trrw.hpp"
 #include "textio/blank.hpp"
@@ -54,12 +53,6 @@ void write_grid_point(Io& io, WorkingSet& ws, std::span<const float> column) {
                ws.ILIST, "IW", ws.TITLE);
 }
 
-void open_output(Io& io, WorkingSet& ws, int unit) {
-  // An existing file of the same name is emptied: it ends up holding exactly
-  // what this run writes, also when that is nothing.
-  (void)io.open(unit, text_of(ws.OUTNAME), textio::OpenStatus::replace, textio::no_branch);
-}
-
 }  // namespace
 
 DegreesMinutes split_degrees(float coordinate) {
@@ -82,19 +75,19 @@ void write_number_over(Io& io, std::span<char> field, std::int32_t number) {
   io.write_internal(field.last(digits), layouts[digits - 1], {number});
 }
 
-void open_outputs(Io& io, WorkingSet& ws) {
-  ask(io, "For header, enter your 2-character region id", ws.REGION);
+void open_outputs(Io& io, WorkingSet& ws, Answers& answers) {
+  answers.region(io, ws.REGION);
 
   textio::BLANK(ws.OUTNAME, static_cast<int>(ws.OUTNAME.size()));
   std::copy(ws.REGION.begin(), ws.REGION.end(), ws.OUTNAME.begin());
   std::string_view("_Recon_Headers.txt").copy(ws.OUTNAME.data() + 2, 18);
-  open_output(io, ws, header_unit);
+  answers.open_output(io, header_unit, text_of(ws.OUTNAME));
 
   textio::BLANK(ws.OUTNAME, static_cast<int>(ws.OUTNAME.size()));
   ws.OUTNAME[0] = '!';
   std::copy(ws.REGION.begin(), ws.REGION.end(), ws.OUTNAME.begin() + 1);
   std::string_view(".CRN").copy(ws.OUTNAME.data() + 3, 4);
-  open_output(io, ws, chronology_unit);
+  answers.open_output(io, chronology_unit, text_of(ws.OUTNAME));
 }
 
 void prepare_conversion(WorkingSet& ws) {

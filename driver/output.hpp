@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "driver/answers.hpp"
 #include "driver/channels.hpp"
 #include "driver/working_set.hpp"
 #include "textio/io.hpp"
@@ -26,8 +27,8 @@ DegreesMinutes split_degrees(float coordinate);
 // many digits as it has: "GP0000" with 12 becomes "GP0012".
 void write_number_over(textio::Io& io, std::span<char> field, std::int32_t number);
 
-// Asks for the region id and opens both output files.
-void open_outputs(textio::Io& io, WorkingSet& ws);
+// Takes the region id and opens both output files.
+void open_outputs(textio::Io& io, WorkingSet& ws, Answers& answers);
 
 // Sizes the series buffers of the conversion to the reconstruction, before
 // any output file is made: a reconstruction too large for memory then ends

@@ -1,9 +1,9 @@
 #include "driver/reconstruction.hpp"
 
 #include <array>
+#include <string>
 
 #include "driver/channels.hpp"
-#include "driver/dialogue.hpp"
 
 namespace driver {
 
@@ -13,7 +13,7 @@ using textio::Io;
 using textio::Outcome;
 
 // Reads the year records; returns when the file ends.
-void read_year_records(Io& io, WorkingSet& ws) {
+void read_year_records(Io& io, WorkingSet& ws, Answers& answers) {
   static const textio::Layout error_line = textio::Layout::fixed("(/,1X,A,I6)");
   ws.NYEARS = 1;
   for (;;) {
@@ -24,12 +24,13 @@ void read_year_records(Io& io, WorkingSet& ws) {
         break;
       case Outcome::end:
         return;
-      case Outcome::error:
-        io.write(textio::console_unit, error_line,
-                 {"Error reading the Corvane reconstructions: line ", ws.NYEARS});
+      case Outcome::error: {
+        // Where the record stands and the entry that could not be read go to
+        // the error stream; the step's own line to the console.
         ws.checks.unreadable_year_record(io, ws.NYEARS, io.last_list());
-        // A conversion that failed must not look like success to a script.
-        io.stop({}, exit_bad_reconstruction);
+        const textio::Value line[] = {"Error reading the Corvane reconstructions: line ", ws.NYEARS};
+        answers.stop_on_bad_input(io, reconstruction_file, error_line, line, {});
+      }
     }
     if (ws.NYEARS == 1) ws.FIRSTYR = ws.IYEAR;
     ws.checks.year_record(ws.NYEARS, ws.IYEAR, ws.FIRSTYR, io.last_list());
@@ -39,17 +40,15 @@ void read_year_records(Io& io, WorkingSet& ws) {
 
 }  // namespace
 
-void read_reconstruction(Io& io, WorkingSet& ws) {
-  ask_for_input_file(io, input_unit, "Open Corvane reconstruction file",
-                     "Corvane reconstruction file not found. Try again or / to exit.",
-                     "Reconstruction file opened: ", ws.FNAME);
+void read_reconstruction(Io& io, WorkingSet& ws, Answers& answers) {
+  answers.open_input(io, input_unit, reconstruction_file, ws.FNAME);
 
   static const textio::Layout title = textio::Layout::fixed("(A)");
   (void)io.read(input_unit, title, {textio::target(ws.TITLE)}, textio::no_branch);
 
   ws.checks.reconstruction_file({ws.FNAME.data(), ws.FNAME.size()}, ws.NGRID);
   ws.RECON = ReconStore(static_cast<std::size_t>(ws.NGRID));
-  read_year_records(io, ws);
+  read_year_records(io, ws, answers);
   --ws.NYEARS;
   ws.LASTYR = year_plus(ws.FIRSTYR, std::int64_t{ws.NYEARS} - 1);
 

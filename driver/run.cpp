@@ -1,7 +1,14 @@
 #include "driver/run.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
 
 #include "driver/coordinates.hpp"
 #include "driver/dialogue.hpp"
@@ -24,36 +31,35 @@ void introduction(Io& io) {
             "and the reconstructions produced by Ostrel are in column ASCII format."});
 }
 
-[[noreturn]] void end_of_run(Io& io, const WorkingSet& ws) {
+[[noreturn]] void end_of_run(Io& io, const WorkingSet& ws, const Answers& answers) {
   static const textio::Layout single_blank = textio::Layout::fixed("(' ')");
   io.close(header_unit);
   io.close(chronology_unit);
   // What the data look like, once more where the user looks last.
   ws.checks.report(io, ws.NYEARS);
-  io.write(textio::console_unit, single_blank);
-  // Both files are complete and closed by now, so the end of the console
-  // input at the closing pause ends the run as normally as a Return does.
-  (void)io.pause("|=== Okay, you are finished! ===|", textio::on_end);
+  if (answers.is_dialogue()) {
+    io.write(textio::console_unit, single_blank);
+    // Both files are complete and closed by now, so the end of the console
+    // input at the closing pause ends the run as normally as a Return does.
+    (void)io.pause("|=== Okay, you are finished! ===|", textio::on_end);
+  }
   io.stop();
 }
 
-[[noreturn]] void main_program(Io& io, WorkingSet& ws) {
-  introduction(io);
-  read_coordinates(io, ws);
-  read_reconstruction(io, ws);
+[[noreturn]] void main_program(Io& io, WorkingSet& ws, Answers& answers) {
+  if (answers.is_dialogue()) introduction(io);
+  read_coordinates(io, ws, answers);
+  read_reconstruction(io, ws, answers);
   prepare_conversion(ws);
-  open_outputs(io, ws);
+  open_outputs(io, ws, answers);
   write_grid_points(io, ws);
-  end_of_run(io, ws);
+  end_of_run(io, ws, answers);
 }
 
-}  // namespace
-
-int run_fauxcrn(std::istream& in, std::ostream& out, std::ostream& err, textio::IoSettings settings) {
-  Io io(in, out, err, settings);
+int run(Io& io, Answers& answers) {
   try {
     auto ws = std::make_unique<WorkingSet>();
-    main_program(io, *ws);
+    main_program(io, *ws, answers);
   } catch (const textio::RunEnd& end) {
     return end.status;
   } catch (const std::bad_alloc&) {
@@ -65,6 +71,43 @@ int run_fauxcrn(std::istream& in, std::ostream& out, std::ostream& err, textio::
       return end.status;
     }
   }
+}
+
+// A stream buffer that takes every character and keeps none.
+class DiscardBuffer final : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+}  // namespace
+
+int run_fauxcrn(std::istream& in, std::ostream& out, std::ostream& err, textio::IoSettings settings) {
+  Io io(in, out, err, settings);
+  DialogueAnswers answers;
+  return run(io, answers);
+}
+
+int run_fauxcrn(const BatchOptions& options, std::ostream& out, std::ostream& err,
+                textio::IoSettings settings) {
+  // Checked first, so that a long reading is not wasted on a run that could
+  // not write its files.
+  if (!options.out_dir.empty()) {
+    struct stat st {};
+    const bool found = ::stat(options.out_dir.c_str(), &st) == 0;
+    if (!found || !S_ISDIR(st.st_mode)) {
+      err << "fauxcrn: output directory '" << options.out_dir
+          << "': " << (found ? "Not a directory" : std::strerror(errno)) << '\n';
+      return exit_bad_input;
+    }
+  }
+  std::istringstream no_input;
+  DiscardBuffer discard_buffer;
+  std::ostream discard(&discard_buffer);
+  settings.report_waits = false;
+  Io io(no_input, options.quiet ? discard : out, err, settings);
+  BatchAnswers answers(options);
+  return run(io, answers);
 }
 
 }  // namespace driver

@@ -56,13 +56,6 @@ class InternalSink final : public LineSink {
   bool used_ = false;
 };
 
-std::string_view trim_blanks(std::string_view name) {
-  const std::size_t first = name.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = name.find_last_not_of(' ');
-  return name.substr(first, last - first + 1);
-}
-
 const char* op_name(Op op) {
   switch (op) {
     case Op::read: return "READ";
@@ -87,6 +80,13 @@ constexpr std::string_view record_too_long =
     "Attempt to write a record longer than specified record length";
 
 }  // namespace
+
+std::string_view file_name_of(std::string_view field) {
+  const std::size_t first = field.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = field.find_last_not_of(' ');
+  return field.substr(first, last - first + 1);
+}
 
 IoSettings IoSettings::from_environment() {
   IoSettings s;
@@ -224,18 +224,21 @@ Outcome Io::read_list(int unit, std::span<const ListTarget> targets, Branches br
 }
 
 bool Io::open(int unit, std::string_view name, OpenStatus status, Branches branches) {
+  const int err = open_path(unit, std::string(file_name_of(name)), status);
+  if (err == 0) return true;
+  if (branches.error) return false;
+  fail_system(Op::open, unit, err);
+}
+
+int Io::open_path(int unit, const std::string& path, OpenStatus status) {
   Slot* s = slot(unit);
   if (s == nullptr) {
     channels_.push_back({unit, std::make_unique<FileChannel>(), {}});
     s = &channels_.back();
   }
   if (s->channel->is_open()) close(unit);
-  s->file_name = trim_blanks(name);
-  const int err = s->channel->open(s->file_name, status, new_file_mode & ~settings_.create_mask,
-                                   settings_.tab_width);
-  if (err == 0) return true;
-  if (branches.error) return false;
-  fail_system(Op::open, unit, err);
+  s->file_name = path;
+  return s->channel->open(s->file_name, status, new_file_mode & ~settings_.create_mask, settings_.tab_width);
 }
 
 void Io::close(int unit) {
@@ -320,9 +323,11 @@ void Io::report_lines(std::string_view heading, std::string_view message) {
 }
 
 void Io::end_report() {
-  (void)console_.write_line("Press RETURN to quit the program.", true);
-  std::string_view ignored;
-  (void)console_.next_line(ignored);
+  if (settings_.report_waits) {
+    (void)console_.write_line("Press RETURN to quit the program.", true);
+    std::string_view ignored;
+    (void)console_.next_line(ignored);
+  }
   throw RunEnd{exit_after_failure};
 }
 

@@ -48,9 +48,16 @@ inline constexpr int exit_after_failure = 255;
 struct IoSettings {
   int tab_width = 8;                  // TABSIZE
   mode_t create_mask = 0;             // UMASK: bits taken away from 0664 for new files
+  // Whether the failure report asks the user to press Return and waits for
+  // it; a run with nobody at the console ends at once.
+  bool report_waits = true;
   // Taken from the environment variables TABSIZE and UMASK.
   static IoSettings from_environment();
 };
+
+// The file a blank-padded name field names: the field without its leading
+// and trailing blanks.
+std::string_view file_name_of(std::string_view field);
 
 // The operation named in the failure report.
 enum class Op { read, write, open, close, rewind, backspace };
@@ -102,6 +109,10 @@ class Io {
   // Opens a file channel by a blank-padded name (leading and trailing blanks
   // do not count). Returns true when open; false only with an error branch.
   [[nodiscard]] bool open(int unit, std::string_view name, OpenStatus status, Branches branches);
+  // Opens a file channel by a path taken exactly as given, blanks included.
+  // Returns 0 when open, else the system's error number; the channel is then
+  // free and the run goes on.
+  [[nodiscard]] int open_path(int unit, const std::string& path, OpenStatus status);
   void close(int unit);
   void rewind(int unit);
   void backspace(int unit);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "crnlist/listed_series.hpp"
+#include "fauxcrn_version.hpp"
 #include "tests/crnlist/crnlist_support.hpp"
 #include "tests/support/scratch_dir.hpp"
 
@@ -488,6 +489,13 @@ TEST(Crnlist, UsageErrors) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "crnlist: " + c.message + "\n" + usage);
   }
+}
+
+TEST(Crnlist, VersionIsTheProjects) {
+  const Listing r = crnlist({"--version", "--no-such-option"});
+  EXPECT_EQ(r.status, crnlist::exit_listed);
+  EXPECT_EQ(r.out, "crnlist " + std::string(fauxcrn_version) + "\n");
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(Crnlist, Help) {

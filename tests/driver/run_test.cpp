@@ -96,12 +96,12 @@ class Run : public ::testing::Test {
   }
 
   // One whole run in the test's directory, the console taking `answers`.
-  Result run(std::string_view answers) {
+  Result run(std::string_view answers, textio::IoSettings settings = {}) {
     const fs::path home = fs::current_path();
     fs::current_path(dir_.path());
     std::istringstream in{std::string(answers)};
     std::ostringstream out, err;
-    const int status = run_fauxcrn(in, out, err, textio::IoSettings{});
+    const int status = run_fauxcrn(in, out, err, settings);
     fs::current_path(home);
     return {status, out.str(), err.str()};
   }
@@ -221,6 +221,36 @@ TEST_F(Run, RegionIdIsTheFirstTwoCharactersTyped) {
     EXPECT_EQ(line, file(c.headers_name));
     EXPECT_EQ(line + "GP000120019990  0 800 101000 101200 109990  09990  09990  09990  09990  09990  0\n",
               file(c.crn_name));
+    EXPECT_EQ(2u, outputs().size());
+  }
+}
+
+TEST_F(Run, RegionIdWithSlashOrControlCharacterIsAskedForAgain) {
+  // Either would make a file name outside the working directory or one that
+  // cannot be shown. Only the two characters kept count: "SW/" is SW.
+  using namespace std::string_literals;
+  const std::string console = read_file(fixtures / "small_console.txt");
+  const std::string refused = " The region id may hold neither \"/\" nor a control character.\n";
+  struct Case {
+    std::string answer;
+    int tab_width;
+  };
+  const Case cases[] = {
+      {"/", 8},     {"/x", 8},       {"S/", 8},      {" /", 8},       {"A\x01", 8},
+      {"\x7fZ", 8}, {"\x1b[", 8},    {"\0A"s, 8},    {"A\tB", 0},     // a TAB kept as it is
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.answer));
+    dir_.clear();
+    put_small_inputs();
+    const Result r = run("xy.txt\n1\nrecon.txt\n" + c.answer + "\nSW/\n\n", textio::IoSettings{c.tab_width});
+    ASSERT_EQ(0, r.status) << r.err;
+    std::string expected = console;
+    expected.insert(expected.find(ask_region) + ask_region.size(), refused + ask_region);
+    EXPECT_EQ(expected, r.out);
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(read_file(fixtures / "small_headers.txt"), file("SW_Recon_Headers.txt"));
+    EXPECT_EQ(read_file(fixtures / "small.crn"), file("!SW.CRN"));
     EXPECT_EQ(2u, outputs().size());
   }
 }

@@ -1,0 +1,194 @@
+#include "driver/command_line.hpp"
+
+#include <array>
+#include <ostream>
+
+#include "driver/region_id.hpp"
+#include "driver/run.hpp"
+#include "fauxcrn_version.hpp"
+
+namespace driver {
+
+namespace {
+
+constexpr std::string_view usage =
+    "usage: fauxcrn\n"
+    "       fauxcrn --coords FILE --order lat-lon|lon-lat --recon FILE --region ID\n"
+    "               [--out-dir DIR] [--quiet]\n"
+    "       fauxcrn --help | --version\n";
+
+constexpr std::string_view help_text =
+    "\n"
+    "Saves every grid point of a gridded drought reconstruction as a faux\n"
+    "tree-ring chronology. Without arguments, fauxcrn asks its four questions on\n"
+    "the console. With the options below it runs in batch mode: no questions, no\n"
+    "closing pause, nothing read from standard input.\n"
+    "\n"
+    "  --coords FILE    the XY coordinate file of the grid\n"
+    "  --order ORDER    lat-lon (or 1): its lines hold latitude, then longitude;\n"
+    "                   lon-lat (or 2): longitude, then latitude\n"
+    "  --recon FILE     the reconstruction file: a title line, then per year the\n"
+    "                   year and one value per grid point\n"
+    "  --region ID      the region id: at most 2 characters, neither \"/\" nor a\n"
+    "                   control character\n"
+    "  --out-dir DIR    an existing directory for the output files (default: the\n"
+    "                   working directory)\n"
+    "  --quiet          nothing on standard output; messages about a run that\n"
+    "                   fails still go to standard error\n"
+    "  --help           show this help\n"
+    "  --version        show the version\n"
+    "\n"
+    "The output files are ID_Recon_Headers.txt (one header line per grid point)\n"
+    "and !ID.CRN (the chronology file). An option's value may also follow an\n"
+    "equals sign: --coords=FILE.\n"
+    "\n"
+    "Exit status:\n"
+    "  0    the run finished\n"
+    "  1    an input file cannot be opened or converted (a year record that\n"
+    "       cannot be read, more than 99999 grid points), or DIR does not exist\n"
+    "  2    usage error\n"
+    "  255  an input or output operation failed; the report on standard error\n"
+    "       says which\n";
+
+enum class Field { coords, order, recon, region, out_dir, quiet, help, version };
+
+struct OptionSpec {
+  std::string_view name;
+  Field field;
+  bool takes_value;
+};
+
+constexpr std::array<OptionSpec, 9> options{{
+    {"--coords", Field::coords, true},
+    {"--order", Field::order, true},
+    {"--recon", Field::recon, true},
+    {"--region", Field::region, true},
+    {"--out-dir", Field::out_dir, true},
+    {"--quiet", Field::quiet, false},
+    {"--help", Field::help, false},
+    {"-h", Field::help, false},
+    {"--version", Field::version, false},
+}};
+
+const OptionSpec* find_option(std::string_view name) {
+  for (const OptionSpec& o : options)
+    if (o.name == name) return &o;
+  return nullptr;
+}
+
+// Checks one option's value and stores it; returns the usage error, or an
+// empty text.
+std::string take_value(BatchOptions& b, Field field, std::string_view value) {
+  switch (field) {
+    case Field::coords:
+    case Field::recon:
+      if (value.empty()) return "empty file name";
+      (field == Field::coords ? b.coordinates : b.reconstruction) = value;
+      return {};
+    case Field::order:
+      if (value == "lat-lon" || value == "1") {
+        b.order = '1';
+      } else if (value == "lon-lat" || value == "2") {
+        b.order = '2';
+      } else {
+        return "takes lat-lon, lon-lat, 1 or 2";
+      }
+      return {};
+    case Field::region:
+      // The id is not echoed: it may hold control characters.
+      if (value.size() > 2) return "a region id has at most 2 characters";
+      if (!region_id_allowed(value)) return std::string(region_id_refused);
+      b.region = value;
+      return {};
+    case Field::out_dir:
+      if (value.empty()) return "empty directory name";
+      b.out_dir = value;
+      return {};
+    case Field::quiet:
+    case Field::help:
+    case Field::version:
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
+CommandLine parse_command_line(std::span<const std::string_view> args) {
+  CommandLine cl;
+  if (args.empty()) return cl;
+  auto fail = [&cl](std::string message) {
+    cl.action = CommandLine::Action::usage_error;
+    cl.error = std::move(message);
+    return cl;
+  };
+  std::array<bool, 6> given{};  // by Field, for the options of a run
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    const std::size_t equals = arg.starts_with("--") ? arg.find('=') : std::string_view::npos;
+    const std::string_view name = arg.substr(0, equals);
+    const OptionSpec* spec = find_option(name);
+    if (spec == nullptr) {
+      if (!arg.starts_with('-')) return fail("unexpected argument '" + std::string(arg) + "'");
+      return fail("unknown option '" + std::string(name) + "'");
+    }
+    if (!spec->takes_value && equals != std::string_view::npos)
+      return fail(std::string(name) + " takes no value");
+    if (spec->field == Field::help) {
+      cl.action = CommandLine::Action::help;
+      return cl;
+    }
+    if (spec->field == Field::version) {
+      cl.action = CommandLine::Action::version;
+      return cl;
+    }
+    bool& seen = given[static_cast<std::size_t>(spec->field)];
+    if (seen) return fail(std::string(name) + " given twice");
+    seen = true;
+    if (spec->field == Field::quiet) {
+      cl.batch.quiet = true;
+      continue;
+    }
+    std::string_view value;
+    if (equals != std::string_view::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      return fail(std::string(name) + " needs a value");
+    }
+    if (std::string error = take_value(cl.batch, spec->field, value); !error.empty())
+      return fail(std::string(name) + ": " + error);
+  }
+  for (const Field required : {Field::coords, Field::order, Field::recon, Field::region}) {
+    if (given[static_cast<std::size_t>(required)]) continue;
+    for (const OptionSpec& o : options)
+      if (o.field == required) return fail("missing " + std::string(o.name));
+  }
+  cl.action = CommandLine::Action::batch;
+  return cl;
+}
+
+int run_command_line(std::span<const std::string_view> args, std::istream& in, std::ostream& out,
+                     std::ostream& err) {
+  const CommandLine cl = parse_command_line(args);
+  switch (cl.action) {
+    case CommandLine::Action::dialogue:
+      return run_fauxcrn(in, out, err);
+    case CommandLine::Action::batch:
+      return run_fauxcrn(cl.batch, out, err);
+    case CommandLine::Action::help:
+      out << usage << help_text << std::flush;
+      break;
+    case CommandLine::Action::version:
+      out << "fauxcrn " << fauxcrn_version << '\n' << std::flush;
+      break;
+    case CommandLine::Action::usage_error:
+      err << "fauxcrn: " << cl.error << '\n' << usage << std::flush;
+      return exit_usage_error;
+  }
+  // An answer that did not reach its reader is no success.
+  return out ? 0 : textio::exit_after_failure;
+}
+
+}  // namespace driver

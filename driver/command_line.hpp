@@ -1,0 +1,35 @@
+#pragma once
+// fauxcrn's command line: no argument runs the dialogue; the batch options
+// run the same conversion without questions; --help and --version answer
+// and end.
+
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "driver/batch.hpp"
+
+namespace driver {
+
+inline constexpr int exit_usage_error = 2;
+
+struct CommandLine {
+  enum class Action { dialogue, batch, help, version, usage_error };
+  Action action = Action::dialogue;
+  BatchOptions batch;  // with Action::batch
+  std::string error;   // with Action::usage_error: one line, without the program's name
+};
+
+// Reads the arguments that follow the program's name. Options are
+// --name VALUE or --name=VALUE; the value is the next argument whatever it
+// holds. --help or --version ends the reading where it stands.
+CommandLine parse_command_line(std::span<const std::string_view> args);
+
+// The whole program: reads the command line and runs what it asks for.
+// Returns the exit status: that of the run, 0 after --help or --version, 2
+// for a usage error (its message and the usage on `err`).
+int run_command_line(std::span<const std::string_view> args, std::istream& in, std::ostream& out,
+                     std::ostream& err);
+
+}  // namespace driver
