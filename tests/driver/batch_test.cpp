@@ -25,6 +25,10 @@ namespace fs = std::filesystem;
 const fs::path program = fs::path(FAUXCRN_BINARY_DIR) / "fauxcrn";
 const fs::path source = FAUXCRN_SOURCE_DIR;
 const fs::path fixtures = source / "tests/driver/fixtures";
+// The small fixture's grid point 3 has a gap, which a run tells at its end.
+const std::string small_gap_warning =
+    "fauxcrn: warning: recon.txt: grid points with missing values inside their series: 1 (first gap: GP0003 in "
+    "1902 at line 3); the values after a gap are dated as if there were none\n";
 
 using test_support::read_file;
 using test_support::write_file;
@@ -185,7 +189,7 @@ TEST_F(Batch, SameBytesAsTheDialogue) {
     args.insert(args.end(), c.order_options.begin(), c.order_options.end());
     const Exit batch = run(args, "", batch_dir);
     EXPECT_EQ(0, batch.status);
-    EXPECT_EQ("", batch.err);
+    EXPECT_EQ(dialogue.err, batch.err);
     EXPECT_EQ(without_questions(dialogue.out), batch.out);
     EXPECT_FALSE(batch.read_input);
     const auto dialogue_files = files_in(dialogue_dir);
@@ -201,7 +205,7 @@ TEST_F(Batch, QuietShowsNothingAndNeverReadsTheInput) {
   const Exit e = run(args);
   EXPECT_EQ(0, e.status);
   EXPECT_EQ("", e.out);
-  EXPECT_EQ("", e.err);
+  EXPECT_EQ(small_gap_warning, e.err);
   EXPECT_FALSE(e.read_input);
   EXPECT_EQ(read_file(fixtures / "small_headers.txt"), read_file(work_ / "SW_Recon_Headers.txt"));
   EXPECT_EQ(read_file(fixtures / "small.crn"), read_file(work_ / "!SW.CRN"));
@@ -326,8 +330,11 @@ TEST_F(Batch, InputThatCannotBeOpenedOrConvertedEndsWithAMessage) {
       {"folder", "recon.txt", "", "fauxcrn: cannot open the coordinate file 'folder': Is a directory\n"},
       {"xy.txt", "missing.txt", xy_part,
        "fauxcrn: cannot open the reconstruction file 'missing.txt': No such file or directory\n"},
-      {"xy.txt", "bad.txt", xy_part + " Reconstruction file opened: " + pad("bad.txt", 40) + "\n",
-       "fauxcrn: reconstruction file 'bad.txt': year record 2 cannot be read\n"},
+      {"xy.txt", "bad.txt",
+       xy_part + " Reconstruction file opened: " + pad("bad.txt", 40) +
+           "\n\n Error reading the Corvane reconstructions: line      2\n",
+       "fauxcrn: error: bad.txt: line 3: year record 2 cannot be read at the entry \"x\" (a year is a whole number, "
+       "a value a decimal number)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.coords + " " + c.recon);
@@ -358,7 +365,7 @@ TEST_F(Batch, OutputFileThatCannotBeMadeEndsWithTheReportWithoutWaiting) {
   fs::create_directory(work_ / "!SW.CRN");
   const Exit e = run(small_args());
   EXPECT_EQ(255, e.status);
-  EXPECT_EQ("? System Error:\n? Is a directory\n? OPEN(UNIT=10,...\n", e.err);
+  EXPECT_EQ("? System Error:\n? Is a directory\n? OPEN(UNIT=10,...\n? FILE=!SW.CRN\n", e.err);
   EXPECT_TRUE(e.out.ends_with(" Corvane reconstructions read:   1901  1903     3\n")) << e.out;
   EXPECT_FALSE(e.read_input);
 }

@@ -248,7 +248,7 @@ TEST_F(Run, RegionIdWithSlashOrControlCharacterIsAskedForAgain) {
     std::string expected = console;
     expected.insert(expected.find(ask_region) + ask_region.size(), refused + ask_region);
     EXPECT_EQ(expected, r.out);
-    EXPECT_EQ("", r.err);
+    EXPECT_EQ(small_gap_warning, r.err);
     EXPECT_EQ(read_file(fixtures / "small_headers.txt"), file("SW_Recon_Headers.txt"));
     EXPECT_EQ(read_file(fixtures / "small.crn"), file("!SW.CRN"));
     EXPECT_EQ(2u, outputs().size());
