@@ -52,13 +52,13 @@ constexpr std::string_view help_text =
 
 enum class Field { coords, order, recon, region, out_dir, quiet, help, version };
 
-struct OptionSpec {
+struct Option {
   std::string_view name;
   Field field;
   bool takes_value;
 };
 
-constexpr std::array<OptionSpec, 9> options{{
+constexpr std::array<Option, 9> options{{
     {"--coords", Field::coords, true},
     {"--order", Field::order, true},
     {"--recon", Field::recon, true},
@@ -70,8 +70,8 @@ constexpr std::array<OptionSpec, 9> options{{
     {"--version", Field::version, false},
 }};
 
-const OptionSpec* find_option(std::string_view name) {
-  for (const OptionSpec& o : options)
+const Option* find_option(std::string_view name) {
+  for (const Option& o : options)
     if (o.name == name) return &o;
   return nullptr;
 }
@@ -127,25 +127,25 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
     const std::string_view arg = args[i];
     const std::size_t equals = arg.starts_with("--") ? arg.find('=') : std::string_view::npos;
     const std::string_view name = arg.substr(0, equals);
-    const OptionSpec* spec = find_option(name);
-    if (spec == nullptr) {
+    const Option* option = find_option(name);
+    if (option == nullptr) {
       if (!arg.starts_with('-')) return fail("unexpected argument '" + std::string(arg) + "'");
       return fail("unknown option '" + std::string(name) + "'");
     }
-    if (!spec->takes_value && equals != std::string_view::npos)
+    if (!option->takes_value && equals != std::string_view::npos)
       return fail(std::string(name) + " takes no value");
-    if (spec->field == Field::help) {
+    if (option->field == Field::help) {
       cl.action = CommandLine::Action::help;
       return cl;
     }
-    if (spec->field == Field::version) {
+    if (option->field == Field::version) {
       cl.action = CommandLine::Action::version;
       return cl;
     }
-    bool& seen = given[static_cast<std::size_t>(spec->field)];
+    bool& seen = given[static_cast<std::size_t>(option->field)];
     if (seen) return fail(std::string(name) + " given twice");
     seen = true;
-    if (spec->field == Field::quiet) {
+    if (option->field == Field::quiet) {
       cl.batch.quiet = true;
       continue;
     }
@@ -157,12 +157,12 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
     } else {
       return fail(std::string(name) + " needs a value");
     }
-    if (std::string error = take_value(cl.batch, spec->field, value); !error.empty())
+    if (std::string error = take_value(cl.batch, option->field, value); !error.empty())
       return fail(std::string(name) + ": " + error);
   }
   for (const Field required : {Field::coords, Field::order, Field::recon, Field::region}) {
     if (given[static_cast<std::size_t>(required)]) continue;
-    for (const OptionSpec& o : options)
+    for (const Option& o : options)
       if (o.field == required) return fail("missing " + std::string(o.name));
   }
   cl.action = CommandLine::Action::batch;
