@@ -47,36 +47,82 @@ void gather_series(WorkingSet& ws, std::span<const float> column) {
   ws.SLASTYR = year_plus(ws.SFIRSTYR, std::int64_t{ws.NVALS} - 1);
 }
 
-void scale_series(WorkingSet& ws) {
+namespace {
+
+inline float scaled_value(float x, float mean, float sdev, float factor) {
+  return ((x - mean) / sdev) * factor + 1.0f;
+}
+
+// Mean and deviation of the gathered values, the first factor, and whether
+// the series has a usable deviation. A single value, or values that are all
+// equal, have none: every value stands at the mean, so each is handed on as
+// 1.0 (and SERIES is filled so).
+bool prepare_scaling(WorkingSet& ws, float& lowest) {
   const std::size_t n = static_cast<std::size_t>(ws.NVALS);
   const std::span<const float> gathered(ws.GATHERED.data(), n);
   MNSD(gathered, ws.NVALS, ws.MEAN, ws.SDEV, 0);
   ws.FACTOR = 0.2f;
-  if (n == 0) return;
-
-  // A single value, or values that are all equal, have no usable deviation:
-  // every value stands at the mean, so each is handed on as 1.0.
-  const bool all_equal =
-      std::all_of(gathered.begin(), gathered.end(), [&](float x) { return x == gathered[0]; });
-  if (all_equal || !(ws.SDEV > 0.0f) || !std::isfinite(ws.SDEV) || !std::isfinite(ws.MEAN)) {
+  if (n == 0) return false;
+  // The gathered values are finite numbers: the lowest and the highest
+  // are equal exactly when all values are.
+  const auto [low, high] = std::minmax_element(gathered.begin(), gathered.end());
+  lowest = *low;
+  if (*low == *high || !(ws.SDEV > 0.0f) || !std::isfinite(ws.SDEV) || !std::isfinite(ws.MEAN)) {
     std::fill_n(ws.SERIES.begin(), n, 1.0f);
-    return;
+    return false;
   }
+  return true;
+}
 
-  // Each attempt scales the gathered values afresh. For two or more values
-  // that differ, no standardised value lies below -(n - 1) / sqrt(n), so the
-  // factor reaches a level that keeps every value at or above zero within
-  // twenty lowerings.
+// The search attempt by attempt: every attempt scales the gathered values
+// afresh and stops at the first negative one.
+void search_every_value(WorkingSet& ws) {
+  const std::size_t n = static_cast<std::size_t>(ws.NVALS);
+  const float* gathered = ws.GATHERED.data();
   for (;;) {
     bool negative = false;
     for (std::size_t i = 0; i < n && !negative; ++i) {
-      const float scaled = ((gathered[i] - ws.MEAN) / ws.SDEV) * ws.FACTOR + 1.0f;
+      const float scaled = scaled_value(gathered[i], ws.MEAN, ws.SDEV, ws.FACTOR);
       ws.SERIES[i] = scaled;
       negative = scaled < 0.0f;
     }
     if (!negative) return;
     ws.FACTOR = ws.FACTOR + -0.01f;
   }
+}
+
+}  // namespace
+
+// For two or more values that differ, no standardised value lies below
+// -(n - 1) / sqrt(n), so the factor reaches a level that keeps every value at
+// or above zero within twenty lowerings.
+void scale_series(WorkingSet& ws) {
+  float lowest = 0.0f;
+  if (!prepare_scaling(ws, lowest)) return;
+  // With a positive deviation and a positive factor each step of the scaling
+  // (subtract, divide, multiply, add, each rounded) keeps the order of the
+  // values, so an attempt gives a negative value exactly when it scales the
+  // lowest value below zero. The factor is found on that value alone and the
+  // series scaled once. Should the factor ever reach zero, every attempt is
+  // made in full.
+  while (ws.FACTOR > 0.0f && scaled_value(lowest, ws.MEAN, ws.SDEV, ws.FACTOR) < 0.0f) {
+    ws.FACTOR = ws.FACTOR + -0.01f;
+  }
+  if (!(ws.FACTOR > 0.0f)) {
+    ws.FACTOR = 0.2f;
+    search_every_value(ws);
+    return;
+  }
+  const std::size_t n = static_cast<std::size_t>(ws.NVALS);
+  const float* gathered = ws.GATHERED.data();
+  float* series = ws.SERIES.data();
+  const float mean = ws.MEAN, sdev = ws.SDEV, factor = ws.FACTOR;
+  for (std::size_t i = 0; i < n; ++i) series[i] = scaled_value(gathered[i], mean, sdev, factor);
+}
+
+void scale_series_every_attempt(WorkingSet& ws) {
+  float lowest = 0.0f;
+  if (prepare_scaling(ws, lowest)) search_every_value(ws);
 }
 
 }  // namespace driver

@@ -31,4 +31,8 @@ void gather_series(WorkingSet& ws, std::span<const float> column);
 // Scales the gathered values into SERIES with the factor search.
 void scale_series(WorkingSet& ws);
 
+// The same search made attempt by attempt over every value, as the rule
+// reads; scale_series gives the same factor and the same values.
+void scale_series_every_attempt(WorkingSet& ws);
+
 }  // namespace driver

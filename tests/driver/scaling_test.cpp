@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -210,6 +212,48 @@ TEST(ScaleSeries, VeryLongSeriesEndsWithinTwentyLowerings) {
   EXPECT_EQ(factor, ws.FACTOR);
   EXPECT_GE(s[0], 0.0f);
   EXPECT_LT(s[0], 0.3f);
+}
+
+// The search on the lowest value alone against the search over every value
+// of every attempt: the same factor and the same scaled values, bit for bit.
+TEST(ScaleSeries, SearchOnTheLowestValueMatchesEveryAttempt) {
+  std::vector<std::vector<float>> columns{
+      {-1.0f, 0.0f, 0.0f, 0.0f},
+      {1e30f, -1e30f, 3.0f},                  // deviations near the float range
+      {-3e38f, 3e38f, 0.0f, 1.0f},            // differences beyond it
+      {1e-40f, 0.0f, 0.0f},                   // subnormal values
+      {0.1f, 0.1f, 0.1f, 0.2f},
+      {-99.99f, 5.0f, M, 7.0f},
+  };
+  std::mt19937 random(20240917);
+  for (int c = 0; c < 300; ++c) {
+    // Lengths up to the full 5000 years, values of PDSI size, a few far out
+    // below the rest so that the factor is lowered, and some exact thousandths.
+    std::uniform_int_distribution<std::size_t> length(2, c < 30 ? 5000 : 200);
+    std::normal_distribution<float> value(0.0f, 2.0f);
+    std::vector<float> column(length(random));
+    for (float& x : column) x = value(random);
+    const std::size_t outliers = random() % 4;
+    for (std::size_t i = 0; i < outliers; ++i) column[random() % column.size()] = -20.0f * value(random) - 40.0f;
+    if (c % 3 == 0) {
+      for (float& x : column) x = static_cast<float>(static_cast<int>(x * 1000.0f)) / 1000.0f;
+    }
+    columns.push_back(std::move(column));
+  }
+  for (const auto& column : columns) {
+    SCOPED_TRACE(column.size());
+    WorkingSet quick = set_for(column, 1901);
+    gather_series(quick, column);
+    WorkingSet literal = set_for(column, 1901);
+    gather_series(literal, column);
+    scale_series(quick);
+    scale_series_every_attempt(literal);
+    ASSERT_EQ(literal.FACTOR, quick.FACTOR);
+    for (std::int32_t i = 0; i < literal.NVALS; ++i) {
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(literal.SERIES[i]), std::bit_cast<std::uint32_t>(quick.SERIES[i]))
+          << "value " << i;
+    }
+  }
 }
 
 }  // namespace
