@@ -41,12 +41,11 @@ void build_header(Io& io, WorkingSet& ws) {
 }
 
 void write_grid_point(Io& io, WorkingSet& ws, std::span<const float> column) {
-  static const Layout whole_line = Layout::fixed("(A)");
   gather_series(ws, column);
   scale_series(ws);
   build_header(io, ws);
-  io.write(header_unit, whole_line, {text_of(ws.HEADER)});
-  io.write(chronology_unit, whole_line, {text_of(ws.HEADER)});
+  io.write_line(header_unit, text_of(ws.HEADER));
+  io.write_line(chronology_unit, text_of(ws.HEADER));
   series::TRRW(io, ws.SERID, ws.SFIRSTYR, ws.NVALS, ws.SERIES, ws.DEPTH, ws.NSER, chronology_unit,
                ws.ILIST, "IW", ws.TITLE);
 }
