@@ -116,10 +116,7 @@ void write_grid_points(Io& io, WorkingSet& ws) {
   std::vector<float>& columns = ws.block_columns;
   for (std::size_t first = 0; first < ngrid; first += block) {
     const std::size_t width = std::min(block, ngrid - first);
-    for (std::size_t y = 0; y < nyears; ++y) {
-      const float* row = ws.RECON.row_data(y) + first;
-      for (std::size_t j = 0; j < width; ++j) columns[j * nyears + y] = row[j];
-    }
+    ws.RECON.copy_columns(first, width, nyears, columns.data());
     for (std::size_t j = 0; j < width; ++j) {
       ws.IGRID = static_cast<std::int32_t>(first + j + 1);
       write_grid_point(io, ws, std::span<const float>(columns).subspan(j * nyears, nyears));
