@@ -15,7 +15,8 @@ using textio::Outcome;
 // One record of two numbers into COORD1 and COORD2; a record that cannot be
 // read is passed over and the read goes on with the following lines.
 // Returns false at the end of the file.
-bool next_record(Io& io, WorkingSet& ws) {
+// `checks` hears of every record passed over.
+bool next_record(Io& io, WorkingSet& ws, DataChecks* checks = nullptr) {
   const std::array targets{textio::list_float(ws.COORD1), textio::list_float(ws.COORD2)};
   for (;;) {
     switch (io.read_list(input_unit, targets, textio::on_error | textio::on_end)) {
@@ -24,6 +25,7 @@ bool next_record(Io& io, WorkingSet& ws) {
       case Outcome::end:
         return false;
       case Outcome::error:
+        if (checks != nullptr) checks->coordinate_line_passed_over(ws.NGRID, io.last_list().last_line);
         break;
     }
   }
@@ -52,6 +54,7 @@ void read_coordinates(Io& io, WorkingSet& ws) {
   ask_for_input_file(io, input_unit, "Open Corvane XY coordinate file",
                      "Corvane coordinate file not found. Try again or / to exit.",
                      "Corvane XY coordinate file opened: ", ws.FNAME);
+  ws.checks.coordinate_file({ws.FNAME.data(), ws.FNAME.size()});
 
   order_check(io, ws);
   io.rewind(input_unit);
@@ -59,7 +62,7 @@ void read_coordinates(Io& io, WorkingSet& ws) {
   ask_order(io, ws);
 
   const bool latitude_first = ws.ORDER[0] == '1';
-  while (next_record(io, ws)) {
+  while (next_record(io, ws, &ws.checks)) {
     if (ws.NGRID == max_grid_points) {
       io.close(input_unit);
       say(io, "Corvane XY coordinate file holds more than 99999 grid points; at most 99999 can be converted.",

@@ -41,7 +41,10 @@ void build_header(Io& io, WorkingSet& ws) {
 }
 
 void write_grid_point(Io& io, WorkingSet& ws, std::span<const float> column) {
-  gather_series(ws, column);
+  if (gather_series(ws, column)) {
+    const std::size_t gap = first_gap(column);
+    ws.checks.series_with_gap(ws.IGRID, gap, year_plus(ws.FIRSTYR, static_cast<std::int64_t>(gap)));
+  }
   scale_series(ws);
   build_header(io, ws);
   io.write_line(header_unit, text_of(ws.HEADER));

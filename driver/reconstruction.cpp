@@ -27,10 +27,12 @@ void read_year_records(Io& io, WorkingSet& ws) {
       case Outcome::error:
         io.write(textio::console_unit, error_line,
                  {"Error reading the Corvane reconstructions: line ", ws.NYEARS});
+        ws.checks.unreadable_year_record(io, ws.NYEARS, io.last_list());
         // A conversion that failed must not look like success to a script.
         io.stop({}, exit_bad_reconstruction);
     }
     if (ws.NYEARS == 1) ws.FIRSTYR = ws.IYEAR;
+    ws.checks.year_record(ws.NYEARS, ws.IYEAR, ws.FIRSTYR, io.last_list());
     ++ws.NYEARS;
   }
 }
@@ -45,6 +47,7 @@ void read_reconstruction(Io& io, WorkingSet& ws) {
   static const textio::Layout title = textio::Layout::fixed("(A)");
   (void)io.read(input_unit, title, {textio::target(ws.TITLE)}, textio::no_branch);
 
+  ws.checks.reconstruction_file({ws.FNAME.data(), ws.FNAME.size()}, ws.NGRID);
   ws.RECON = ReconStore(static_cast<std::size_t>(ws.NGRID));
   read_year_records(io, ws);
   --ws.NYEARS;
@@ -54,6 +57,7 @@ void read_reconstruction(Io& io, WorkingSet& ws) {
   io.write(textio::console_unit, report,
            {"Corvane reconstructions read: ", ws.FIRSTYR, ws.LASTYR, ws.NYEARS});
   io.close(input_unit);
+  ws.checks.report(io, ws.NYEARS);
 }
 
 }  // namespace driver

@@ -24,10 +24,12 @@ void introduction(Io& io) {
             "and the reconstructions produced by Ostrel are in column ASCII format."});
 }
 
-[[noreturn]] void end_of_run(Io& io) {
+[[noreturn]] void end_of_run(Io& io, const WorkingSet& ws) {
   static const textio::Layout single_blank = textio::Layout::fixed("(' ')");
   io.close(header_unit);
   io.close(chronology_unit);
+  // What the data look like, once more where the user looks last.
+  ws.checks.report(io, ws.NYEARS);
   io.write(textio::console_unit, single_blank);
   // Both files are complete and closed by now, so the end of the console
   // input at the closing pause ends the run as normally as a Return does.
@@ -42,7 +44,7 @@ void introduction(Io& io) {
   prepare_conversion(ws);
   open_outputs(io, ws);
   write_grid_points(io, ws);
-  end_of_run(io);
+  end_of_run(io, ws);
 }
 
 }  // namespace

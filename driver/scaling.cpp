@@ -25,15 +25,17 @@ void MNSD(std::span<const float> values, std::int32_t n, float& mean, float& sde
   sdev = std::sqrt(squares / divisor);
 }
 
-void gather_series(WorkingSet& ws, std::span<const float> column) {
+bool gather_series(WorkingSet& ws, std::span<const float> column) {
   ws.NVALS = 0;
+  std::size_t first = 0, last = 0;  // records of the first and last valid value
   for (std::size_t y = 0; y < column.size(); ++y) {
     const float x = column[y];
-    // The marker is compared exactly; a value that is no finite number would
-    // turn the mean, the deviation and every scaled value into NaN, so it is
-    // dropped like the marker.
-    if (x == missing_value || !std::isfinite(x)) continue;
-    if (ws.NVALS == 0) ws.SFIRSTYR = year_plus(ws.FIRSTYR, static_cast<std::int64_t>(y));
+    if (is_dropped(x)) continue;
+    if (ws.NVALS == 0) {
+      ws.SFIRSTYR = year_plus(ws.FIRSTYR, static_cast<std::int64_t>(y));
+      first = y;
+    }
+    last = y;
     ws.GATHERED[static_cast<std::size_t>(ws.NVALS)] = x;
     ws.DEPTH[static_cast<std::size_t>(ws.NVALS)] = faux_sample_depth;
     ++ws.NVALS;
@@ -42,9 +44,17 @@ void gather_series(WorkingSet& ws, std::span<const float> column) {
     // No values: an empty range that starts at the reconstruction's first year.
     ws.SFIRSTYR = ws.FIRSTYR;
     ws.SLASTYR = year_plus(ws.FIRSTYR, -1);
-    return;
+    return false;
   }
   ws.SLASTYR = year_plus(ws.SFIRSTYR, std::int64_t{ws.NVALS} - 1);
+  return last - first + 1 != static_cast<std::size_t>(ws.NVALS);
+}
+
+std::size_t first_gap(std::span<const float> column) {
+  std::size_t y = 0;
+  while (y < column.size() && is_dropped(column[y])) ++y;
+  while (y < column.size() && !is_dropped(column[y])) ++y;
+  return y;
 }
 
 namespace {

@@ -6,6 +6,8 @@
 // until no value is negative. All arithmetic is 32-bit floating point, each
 // operation rounded on its own, in the order written here.
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -23,10 +25,21 @@ inline constexpr std::int32_t faux_sample_depth = 10;
 void MNSD(std::span<const float> values, std::int32_t n, float& mean, float& sdev,
           std::int32_t reduction);
 
+// A value that is no part of a series: the marker, compared exactly, or a
+// value that is not a finite number, which would turn the mean, the
+// deviation and every scaled value into NaN.
+inline bool is_dropped(float x) { return x == missing_value || !std::isfinite(x); }
+
 // Gathers grid point IGRID's valid values from `column` (its values for year
-// records 1 to NYEARS), in year order: a value equal to the marker, or not a
-// finite number, is dropped. Sets NVALS, SFIRSTYR and SLASTYR.
-void gather_series(WorkingSet& ws, std::span<const float> column);
+// records 1 to NYEARS), in year order: a dropped value leaves no gap. Sets
+// NVALS, SFIRSTYR and SLASTYR. Returns true when values were dropped inside
+// the series (between its first and last valid value), so that the values
+// after them are dated earlier than their records.
+bool gather_series(WorkingSet& ws, std::span<const float> column);
+
+// The record (from 0) of the first value dropped inside a series that has
+// such a gap.
+std::size_t first_gap(std::span<const float> column);
 
 // Scales the gathered values into SERIES with the factor search.
 void scale_series(WorkingSet& ws);

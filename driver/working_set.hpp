@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "driver/data_checks.hpp"
 #include "driver/recon_store.hpp"
 
 namespace driver {
@@ -54,6 +55,9 @@ struct WorkingSet {
   std::array<char, 120> HEADER = blanks<120>();
   std::array<char, 6> SERID = blanks<6>();
   std::int32_t NSER = 0, ILIST = 0;  // TRRW's read-mode arguments, unused in writing
+
+  // What the data look like, told on the error stream.
+  DataChecks checks;
 
   template <std::size_t N>
   static constexpr std::array<char, N> blanks() {

@@ -44,7 +44,8 @@ constexpr std::string_view help_text =
     "  -h, --help          show this help\n"
     "\n"
     "Exit status: 0 listed; 1 the file cannot be read; 2 usage error; 3 listed,\n"
-    "but some series only in part (marked in the table).\n";
+    "but some series only in part (marked in the table); 255 a read failed in\n"
+    "the operating system (the failure report says which).\n";
 
 // ---------------------------------------------------------------------------
 // Command line
@@ -302,7 +303,7 @@ void write_summary(std::ostream& out, const Totals& t) {
 }
 
 // How a listing ended.
-enum class Ending { end_of_file, read_failed, ended_early, stopped };
+enum class Ending { end_of_file, read_failed, ended_early, stopped, system_failure };
 
 // Reads the file on `series_channel` series by series and writes a line for
 // each to `out`.
@@ -347,9 +348,11 @@ Ending list_series(textio::Io& io, bool measurements, std::ostream& out, Totals&
       case textio::Outcome::done: return Ending::ended_early;
     }
     return Ending::read_failed;
-  } catch (const textio::RunEnd&) {
-    // TRRW ended the run (its message is on the error stream already).
-    return Ending::stopped;
+  } catch (const textio::RunEnd& end) {
+    // TRRW ended the run (its message is on the error stream already): by
+    // its stop, or by the failure report of a read that the operating
+    // system refused.
+    return end.status == textio::exit_after_failure ? Ending::system_failure : Ending::stopped;
   }
 }
 
@@ -395,6 +398,10 @@ int list_file(const Options& o, std::ostream& out, std::ostream& err) {
     case Ending::stopped:
       err << "crnlist: " << quoted << ": reading stopped after " << totals.series << " series\n";
       status = crnlist_unreadable;
+      break;
+    case Ending::system_failure:
+      err << "crnlist: " << quoted << ": a read failed after " << totals.series << " series\n";
+      status = crnlist_system_failure;
       break;
   }
   if (o.echo == Echo::file) {

@@ -18,15 +18,16 @@
 //
 // Exit status:
 //   0  every series was listed
-//   1  the file could not be read: it cannot be opened, is a directory, a
-//      read failed, or TRRW stopped on it (more than 25 text lines in one
-//      series); or the echo file cannot be written, or the table could not
-//      be written
+//   1  the file could not be read: it cannot be opened, is a directory, or
+//      TRRW stopped on it (more than 25 text lines in one series); or the
+//      echo file cannot be written, or the table could not be written
 //   2  usage error: an unknown option, a missing or second file argument
 //   3  every series was listed, but some only in part: a series longer than
 //      the arrays (its statistics cover the values that were stored), or a
 //      headed block whose values could not all be read (statistics of the
 //      values read); such lines are marked, and the summary says how many
+//   255  a read failed in the operating system: the failure report of the
+//      text layer on the error stream, as for every reader
 
 #include <cstddef>
 #include <iosfwd>
@@ -42,6 +43,7 @@ inline constexpr int crnlist_listed = 0;
 inline constexpr int crnlist_unreadable = 1;
 inline constexpr int crnlist_usage_error = 2;
 inline constexpr int crnlist_listed_in_part = 3;
+inline constexpr int crnlist_system_failure = 255;
 
 // Runs crnlist with the command-line arguments that follow the program's
 // name: the table (or the help text) goes to `out`; messages, and by default

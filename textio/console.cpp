@@ -25,6 +25,7 @@ LineStatus Console::next_line(std::string_view& line) {
   out_.flush();
   if (!std::getline(in_, raw_)) return LineStatus::end;
   line_open_ = false;  // the line end the user typed ends the line on the screen
+  ++line_number_;
   line = clean_line(raw_, tab_width_, scratch_);
   return LineStatus::ok;
 }

@@ -42,6 +42,8 @@ void FileChannel::reset_state() {
   in_offset_ = 0;
   at_eof_ = false;
   read_start_ = 0;
+  read_start_line_ = 0;
+  line_number_ = 0;
   last_read_eof_ = false;
   read_errno_ = 0;
   out_.clear();
@@ -109,7 +111,10 @@ int FileChannel::close() {
 }
 
 void FileChannel::begin_read() {
-  if (!writing_) read_start_ = read_position();
+  if (!writing_) {
+    read_start_ = read_position();
+    read_start_line_ = line_number_;
+  }
 }
 
 int FileChannel::fill() {
@@ -172,6 +177,7 @@ LineStatus FileChannel::next_line(std::string_view& line) {
       const std::string_view raw(in_.get() + begin_, stop - begin_);
       begin_ = stop + 1;
       last_read_eof_ = false;
+      ++line_number_;
       line = clean_line(raw, tab_width_, scratch_);
       return LineStatus::ok;
     }
@@ -180,6 +186,7 @@ LineStatus FileChannel::next_line(std::string_view& line) {
         const std::string_view raw(in_.get() + begin_, end_ - begin_);
         begin_ = end_;
         last_read_eof_ = false;
+        ++line_number_;
         line = clean_line(raw, tab_width_, scratch_);
         return LineStatus::ok;
       }
@@ -226,6 +233,8 @@ int FileChannel::rewind() {
   at_eof_ = false;
   last_read_eof_ = false;
   read_start_ = 0;
+  read_start_line_ = 0;
+  line_number_ = 0;
   return 0;
 }
 
@@ -242,6 +251,7 @@ int FileChannel::backspace() {
     last_read_eof_ = false;
     return 0;
   }
+  line_number_ = read_start_line_;
   return seek_for_reading(read_start_);
 }
 

@@ -12,6 +12,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,6 +68,7 @@ class FileChannel final : public LineInput {
   off_t in_offset_ = 0;
   bool at_eof_ = false;
   off_t read_start_ = 0;       // where the last read operation started
+  std::int64_t read_start_line_ = 0;  // the line number there
   bool last_read_eof_ = false;  // the last line request met the end of the file
   int read_errno_ = 0;
   std::string scratch_;

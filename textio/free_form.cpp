@@ -169,10 +169,25 @@ constexpr RawOutcome done{Outcome::done, 0};
 constexpr RawOutcome conversion_error{Outcome::error, 0};
 constexpr RawOutcome end_of_input{Outcome::end, 0};
 
+// Whether entries stand in [p, end): anything but blanks and commas, up to a
+// slash, which ends any list.
+bool holds_entries(const char* p, const char* end) {
+  while (p != end && (is_blank(*p) || *p == ',')) ++p;
+  return p != end && *p != '/';
+}
+
 }  // namespace
 
 RawOutcome FreeFormReader::read(LineInput& in, std::span<const ListTarget> targets) {
   Slots slots(targets);
+  place_.first_line = 0;
+  place_.entries_left = false;
+  // The list is full with the line's rest at [p, end) unread.
+  const auto filled = [&](const char* p, const char* end) {
+    place_.last_line = in.line_number();
+    place_.entries_left = holds_entries(p, end);
+    return done;
+  };
   // An entry has been taken since the last comma: the next comma only ends
   // it. Otherwise (at the start of the list, or after a comma) a comma stands
   // for a null value. The end of a line is a blank and leaves this as it is.
@@ -184,36 +199,42 @@ RawOutcome FreeFormReader::read(LineInput& in, std::span<const ListTarget> targe
       case LineStatus::ok:
         break;
       case LineStatus::end:
+        place_.last_line = in.line_number();
         return end_of_input;
       case LineStatus::fail: {
+        place_.last_line = in.line_number();
         const int os_errno = in.last_errno();
         return {Outcome::error, os_errno != 0 ? os_errno : EIO};
       }
     }
-    if (slots.full()) return done;
 
     const char* p = line.data();
     const char* const end = p + line.size();
+    if (slots.full()) return filled(p, end);
     for (;;) {
       while (p != end && is_blank(*p)) ++p;
       if (p == end) break;
+      if (place_.first_line == 0) place_.first_line = in.line_number();
 
       if (*p == ',') {
+        ++p;
         if (!entry_open) {
           slots.skip(1);
-          if (slots.full()) return done;
+          if (slots.full()) return filled(p, end);
         }
         entry_open = false;
-        ++p;
         continue;
       }
-      if (*p == '/') return done;
+      if (*p == '/') {
+        place_.last_line = in.line_number();
+        return done;
+      }
 
       if (slots.kind() == ListTarget::Kind::f32) {
         const std::size_t taken = read_plain_run(p, end, slots.floats(), slots.left_in_target());
         if (taken > 0) {
           slots.advance(taken);
-          if (slots.full()) return done;
+          if (slots.full()) return filled(p, end);
           entry_open = true;
           continue;
         }
@@ -221,10 +242,14 @@ RawOutcome FreeFormReader::read(LineInput& in, std::span<const ListTarget> targe
 
       const char* after = p;
       while (after != end && !ends_entry(*after)) ++after;
-      if (!take_entry(std::string_view(p, static_cast<std::size_t>(after - p)), slots, scratch_)) {
+      const std::string_view entry(p, static_cast<std::size_t>(after - p));
+      if (!take_entry(entry, slots, scratch_)) {
+        place_.last_line = in.line_number();
+        place_.bad_entry.assign(entry.substr(0, shown_entry_limit));
+        place_.bad_entry_size = entry.size();
         return conversion_error;
       }
-      if (slots.full()) return done;
+      if (slots.full()) return filled(after, end);
       entry_open = true;
       p = after;
     }

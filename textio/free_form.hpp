@@ -49,6 +49,23 @@ inline ListTarget list_floats(std::span<float> variables) {
   return {ListTarget::Kind::f32, variables.data(), variables.size()};
 }
 
+// Where the last list read stood in its input, for messages that point the
+// user at a line. Line numbers are those of the line source.
+struct ListPlace {
+  std::int64_t first_line = 0;  // the line of the list's first entry (0: none was met)
+  std::int64_t last_line = 0;   // the last line the read took
+  // The list was filled before the end of its last line, and entries stood
+  // there after it (separators and a slash are no entries): the rest of the
+  // line, passed over unexamined by the read, held more than the list took.
+  bool entries_left = false;
+  // After Outcome::error from a conversion: the entry that could not be
+  // converted, its first `shown_entry_limit` characters, and its length.
+  std::string bad_entry;
+  std::size_t bad_entry_size = 0;
+};
+
+inline constexpr std::size_t shown_entry_limit = 64;
+
 // Reads lists of free-form numbers. Keep one reader for a whole file: the
 // buffer it holds for unusual number forms is reused from read to read.
 class FreeFormReader {
@@ -58,8 +75,12 @@ class FreeFormReader {
   // outcome is Outcome::error with its errno; otherwise the errno is 0.
   RawOutcome read(LineInput& in, std::span<const ListTarget> targets);
 
+  // Where the last read stood.
+  const ListPlace& place() const { return place_; }
+
  private:
   std::string scratch_;
+  ListPlace place_;
 };
 
 }  // namespace textio

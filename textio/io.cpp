@@ -174,8 +174,12 @@ Outcome Io::apply(RawOutcome raw, Op op, int unit, Branches branches) {
       if (branches.end) return Outcome::end;
       fail(op, unit, past_end);
     case Outcome::error:
-      if (branches.error) return Outcome::error;
+      // A read that the operating system refused ends the run whatever the
+      // caller's branches: an error branch is for data that cannot be
+      // converted, and a caller that passes over such lines and reads on
+      // would meet the same refusal again, for ever.
       if (raw.os_errno != 0) fail_system(op, unit, raw.os_errno);
+      if (branches.error) return Outcome::error;
       fail(op, unit, illegal_character);
   }
   return raw.outcome;
@@ -201,6 +205,7 @@ class InternalInput final : public LineInput {
     line = taken_ ? std::string_view() : text_;
     const bool first = !taken_;
     taken_ = true;
+    if (first) line_number_ = 1;
     return first ? LineStatus::ok : LineStatus::end;
   }
   int last_errno() const override { return 0; }

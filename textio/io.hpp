@@ -4,8 +4,10 @@
 //
 // Every write and read names a channel: `console_unit` for the console, or a
 // file channel number. A read returns only the outcomes its caller has a
-// branch for; any other outcome, and any failure of a write, open, close,
-// rewind or backspace, ends the run with the failure report. The end of a run
+// branch for; any other outcome, a read that the operating system refused
+// (an error branch is for data that cannot be converted, never for that), and
+// any failure of a write, open, close, rewind or backspace, ends the run with
+// the failure report. The end of a run
 // (a stop or the failure report) throws `RunEnd`, which carries the exit
 // status to the program's entry point; it is the one non-local exit.
 
@@ -95,6 +97,10 @@ class Io {
   }
   // Reads one free-form list from a channel.
   [[nodiscard]] Outcome read_list(int unit, std::span<const ListTarget> targets, Branches branches);
+  // Where the last free-form list read stood in its file: its lines, whether
+  // its last line held more entries than it took, the entry it could not
+  // convert.
+  const ListPlace& last_list() const { return free_form_.place(); }
 
   // Opens a file channel by a blank-padded name (leading and trailing blanks
   // do not count). Returns true when open; false only with an error branch.
@@ -119,6 +125,10 @@ class Io {
   // Ends the run when memory runs out: the report names no operation, since
   // none of them failed.
   [[noreturn]] void fail_out_of_memory();
+
+  // A line on the error stream beside the dialogue (a warning about the
+  // data, the details of an error): it changes nothing the dialogue shows.
+  void note(std::string_view line) { console_.write_error(line); }
 
   const IoSettings& settings() const { return settings_; }
 

@@ -5,6 +5,7 @@
 // expanded to the next tab stop (unless the tab width is 0). The view stays
 // valid until the next call on the same source.
 
+#include <cstdint>
 #include <string_view>
 
 namespace textio {
@@ -22,6 +23,14 @@ class LineInput {
   virtual LineStatus next_line(std::string_view& line) = 0;
   // The errno of the last failed read (0 when none failed).
   virtual int last_errno() const = 0;
+
+  // The number of the line last handed out, counted from 1 at the start of
+  // the input (0 before the first line). A source that moves back (rewind,
+  // backspace) counts from where it moved to.
+  std::int64_t line_number() const { return line_number_; }
+
+ protected:
+  std::int64_t line_number_ = 0;
 };
 
 }  // namespace textio

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -115,7 +116,17 @@ const std::string end_of_input_report =
     "? Attempt to read past end of file\n"
     "? READ(UNIT=*,...\n";
 
+// The small grid's third point lacks its middle year: told at the end of the
+// conversion.
+const std::string small_gap_warning =
+    "fauxcrn: warning: recon.txt: grid points with missing values inside their series: 1 (first gap: GP0003 in "
+    "1902 at line 3); the values after a gap are dated as if there were none\n";
+
+// Warnings about the data: lines of their own on the error stream.
+const std::string any_warnings = "(fauxcrn: warning: [^\n]+\n)*";
+
 const std::regex any_report(
+    any_warnings +
     "\\? (Run-time error|System Error):\n"
     "\\? [^\n]+\n"
     "\\? (READ|WRITE|OPEN|CLOSE|REWIND|BACKSPACE)\\(UNIT=(\\*|[0-9]+|INTERNAL),\\.\\.\\.\n");
@@ -217,7 +228,7 @@ class Program : public ::testing::Test {
   // its index records. Returns the number of grid points.
   std::size_t expect_complete_outputs(const Exit& e) {
     EXPECT_EQ(0, e.status);
-    EXPECT_EQ("", e.err);
+    EXPECT_TRUE(std::regex_match(e.err, std::regex(any_warnings))) << e.err;
     EXPECT_TRUE(e.out.ends_with(finished)) << e.out.substr(e.out.size() - std::min<std::size_t>(e.out.size(), 400));
     std::smatch count;
     if (!std::regex_search(e.out, count, std::regex("Number of grid points read in: ([ 0-9]{5})\n"))) {
@@ -254,7 +265,7 @@ class Program : public ::testing::Test {
         expect_complete_outputs(e);
         break;
       case 1:
-        EXPECT_EQ("", e.err);
+        EXPECT_TRUE(std::regex_match(e.err, std::regex("fauxcrn: error: [^\n]+\n" + any_warnings))) << e.err;
         EXPECT_TRUE(std::regex_search(
             e.out, std::regex("\n Error reading the Corvane reconstructions: line [ 0-9]{5}[0-9]\n$")))
             << e.out.substr(e.out.size() - std::min<std::size_t>(e.out.size(), 400));
@@ -280,6 +291,7 @@ TEST_F(Program, ConvertsTheExample) {
   const Exit e = run(read_file(source / "examples/answers.txt"));
   ASSERT_EQ(0, e.status) << e.err;
   EXPECT_GT(expect_complete_outputs(e), 0u);
+  EXPECT_EQ("", e.err);
 }
 
 TEST_F(Program, FullDeviceEndsWithTheSystemErrorReport) {
@@ -389,7 +401,7 @@ TEST_F(Program, InputThatCannotBeOpenedIsNotFoundAndAskedForAgain) {
     const Exit e =
         run(c.coordinates ? "bad.txt\nxy.txt\n1\nrecon.txt\nSW\n\n" : "xy.txt\n1\nbad.txt\nrecon.txt\nSW\n\n");
     EXPECT_EQ(0, e.status);
-    EXPECT_EQ("", e.err);
+    EXPECT_EQ(small_gap_warning, e.err);
     EXPECT_EQ(c.coordinates ? inserted(console, ask_xy, xy_not_found + ask_xy)
                             : inserted(console, ask_recon, recon_not_found + ask_recon),
               e.out);
@@ -420,7 +432,7 @@ TEST_F(Program, EndOfInputAtEveryQuestion) {
     const Exit e = run(c.answers);
     if (c.open_question.empty()) {
       EXPECT_EQ(0, e.status);
-      EXPECT_EQ("", e.err);
+      EXPECT_EQ(small_gap_warning, e.err);
       EXPECT_EQ(console, e.out);
       EXPECT_EQ(read_file(fixtures / "small_headers.txt"), read_file(work_ / "SW_Recon_Headers.txt"));
       EXPECT_EQ(read_file(fixtures / "small.crn"), read_file(work_ / "!SW.CRN"));
@@ -506,7 +518,13 @@ TEST_F(Program, FiftyMegabyteLinesOfTheSmallRun) {
     const Exit e = run(joined(answers));
     ASSERT_EQ(0, e.signal);
     EXPECT_EQ(0, e.status) << e.err;
-    EXPECT_EQ("", e.err);
+    // What follows the last value of a year record is passed over, and told.
+    const std::string extra =
+        c.line == Long::year_record
+            ? "fauxcrn: warning: recon.txt: year lines with more entries than the year and 3 values: 1, the first "
+              "at line 2; the extra entries are passed over\n"
+            : "";
+    EXPECT_EQ(extra + extra + small_gap_warning, e.err);
     EXPECT_EQ(c.line == Long::file_answer ? inserted(console, ask_xy, xy_not_found + ask_xy) : console, e.out);
     EXPECT_EQ(read_file(fixtures / "small_headers.txt"), read_file(work_ / "SW_Recon_Headers.txt"));
     EXPECT_EQ(read_file(fixtures / "small.crn"), read_file(work_ / "!SW.CRN"));
@@ -585,7 +603,8 @@ TEST_F(Program, FiftyMegabyteYearRecordOfFiftyThousandGridPoints) {
   const Exit e = run(answers);
   ASSERT_EQ(0, e.signal);
   EXPECT_EQ(0, e.status) << e.err;
-  EXPECT_EQ("", e.err);
+  EXPECT_NE("", expected.err);  // series with gaps
+  EXPECT_EQ(expected.err, e.err);
   EXPECT_EQ(expected.out, e.out);
   EXPECT_TRUE(headers == read_file(work_ / "SW_Recon_Headers.txt")) << "the header listings differ";
   EXPECT_TRUE(crn == read_file(work_ / "!SW.CRN")) << "the chronology files differ";
@@ -635,6 +654,21 @@ TEST_F(Program, NamedPipeAsInputFileEndsWithItsWriter) {
       EXPECT_EQ(named_pipe(read_file(fixtures / "small.crn")), read_file(work_ / "!SW.CRN"));
     }
   }
+}
+
+// A coordinate file whose reads the operating system refuses, through a
+// symlink to /proc/self/mem: the report and status 255 within moments, where
+// a reader that passed over the failures would read on for ever.
+TEST_F(Program, CoordinateFileThatCannotBeReadEndsQuickly) {
+  if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+  put_small();
+  fs::create_symlink("/proc/self/mem", work_ / "mem.txt");
+  const Exit e = run("mem.txt\n1\nrecon.txt\nSW\n\n", 20);
+  ASSERT_EQ(0, e.signal) << "still reading after 20 seconds";
+  EXPECT_EQ(255, e.status);
+  EXPECT_EQ("? System Error:\n? Input/output error\n? READ(UNIT=9,...\n", e.err);
+  EXPECT_TRUE(e.out.ends_with("\n Lat Lon order check:\n" + std::string(press_return))) << e.out;
+  EXPECT_FALSE(fs::exists(work_ / "SW_Recon_Headers.txt"));
 }
 
 // Bytes of the kinds that break line and number readers: NULs, CRs, 0xFF,
@@ -691,12 +725,17 @@ TEST_F(Program, DamagedYearRecordsGiveTheErrorLine) {
     const char* what;
     std::string recon;
     const char* record;  // the record number as the error line shows it
+    const char* where;   // the beginning of the line on the error stream
   };
   const Case cases[] = {
-      {"0xFF bytes for a year", "title\n\xFF\xFE 1 2 3\n", "     1"},
-      {"NULs for a value", "title\n1901 1 2 3\n1902 1 \0\0\0 3\n"s, "     2"},
-      {"random bytes after a year", "title\n1901 \xFF" + garbage(1u << 16, 8, "", 0) + "\n", "     1"},
-      {"a NUL in a year", "title\n1901 1 2 3\n1902 1 2 3\n19\0003 1 2 3\n"s, "     3"},
+      {"0xFF bytes for a year", "title\n\xFF\xFE 1 2 3\n", "     1",
+       "fauxcrn: error: damaged.txt: line 2: year record 1 cannot be read at the entry \"\\xFF\\xFE\""},
+      {"NULs for a value", "title\n1901 1 2 3\n1902 1 \0\0\0 3\n"s, "     2",
+       "fauxcrn: error: damaged.txt: line 3: year record 2 cannot be read at the entry \"\\x00\\x00\\x00\""},
+      {"random bytes after a year", "title\n1901 \xFF" + garbage(1u << 16, 8, "", 0) + "\n", "     1",
+       "fauxcrn: error: damaged.txt: line 2: year record 1 cannot be read at the entry \"\\xFF"},
+      {"a NUL in a year", "title\n1901 1 2 3\n1902 1 2 3\n19\0003 1 2 3\n"s, "     3",
+       "fauxcrn: error: damaged.txt: line 4: year record 3 cannot be read at the entry \"19\\x003\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -706,7 +745,8 @@ TEST_F(Program, DamagedYearRecordsGiveTheErrorLine) {
     const Exit e = run("xy.txt\n1\ndamaged.txt\nSW\n\n");
     ASSERT_EQ(0, e.signal);
     EXPECT_EQ(1, e.status);
-    EXPECT_EQ("", e.err);
+    EXPECT_TRUE(e.err.starts_with(c.where)) << e.err;
+    EXPECT_EQ(1, std::count(e.err.begin(), e.err.end(), '\n')) << e.err;
     EXPECT_TRUE(e.out.ends_with("\n Error reading the Corvane reconstructions: line "s + c.record + "\n"))
         << e.out;
     EXPECT_FALSE(fs::exists(work_ / "SW_Recon_Headers.txt"));

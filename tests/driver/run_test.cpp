@@ -67,6 +67,11 @@ const std::string end_of_input_report =
     "? Attempt to read past end of file\n"
     "? READ(UNIT=*,...\n";
 const std::string press_return = "Press RETURN to quit the program.\n";
+// The small grid's third point lacks its middle year: told at the end of the
+// conversion.
+const std::string small_gap_warning =
+    "fauxcrn: warning: recon.txt: grid points with missing values inside their series: 1 (first gap: GP0003 in "
+    "1902 at line 3); the values after a gap are dated as if there were none\n";
 
 struct Result {
   int status;
@@ -128,7 +133,7 @@ TEST_F(Run, SmallGridEveryCharacterOfConsoleAndFiles) {
     const Result r = run(answers);
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(read_file(fixtures / "small_console.txt"), r.out);
-    EXPECT_EQ("", r.err);
+    EXPECT_EQ(small_gap_warning, r.err);
     EXPECT_EQ(read_file(fixtures / "small_headers.txt"), file("SW_Recon_Headers.txt"));
     EXPECT_EQ(read_file(fixtures / "small.crn"), file("!SW.CRN"));
   }
@@ -353,6 +358,8 @@ TEST_F(Run, TitleOnlyReconstructionGivesEmptyRanges) {
       header("SW    GP0002   PDSI      0    -1   36 30  -104  0   Grid Point #: 000002 recon.txt");
   EXPECT_EQ(headers, file("SW_Recon_Headers.txt"));
   EXPECT_EQ(headers, file("!SW.CRN"));
+  const std::string warning = "fauxcrn: warning: recon.txt: no year records\n";
+  EXPECT_EQ(warning + warning, r.err);
 }
 
 TEST_F(Run, EmptyReconstructionFileEndsWithTheFailureReport) {
@@ -374,16 +381,33 @@ TEST_F(Run, EmptyReconstructionFileEndsWithTheFailureReport) {
 }
 
 TEST_F(Run, YearRecordThatCannotBeReadStopsTheRun) {
+  // The console line counts records; the error stream names the file's line
+  // and the entry, then tells what the data looked like up to there.
   struct Case {
     std::string recon;
     std::string record;  // the number in the error line, 6 columns
+    std::string err;
   };
+  const std::string cannot = "fauxcrn: error: bad.txt: line ";
+  const std::string kinds = " (a year is a whole number, a value a decimal number)\n";
   const Case cases[] = {
-      {"title\n1900.0 1.0 2.0 3.0\n1901 1.0 2.0 3.0\n", "     1"},
+      {"title\n1900.0 1.0 2.0 3.0\n1901 1.0 2.0 3.0\n", "     1",
+       cannot + "2: year record 1 cannot be read at the entry \"1900.0\"" + kinds},
       // The fourth year record is the file's fifth line.
-      {"title\n1900 1 2 3\n1901 1 2 3\n1902 1 2 3\n1903 1 abc 3\n1904 1 2 3\n", "     4"},
+      {"title\n1900 1 2 3\n1901 1 2 3\n1902 1 2 3\n1903 1 abc 3\n1904 1 2 3\n", "     4",
+       cannot + "5: year record 4 cannot be read at the entry \"abc\"" + kinds},
       // A record over two lines counts once.
-      {"title\n1900 1 2\n3\n1901 1 2 3\nx1902 1 2 3\n", "     3"},
+      {"title\n1900 1 2\n3\n1901 1 2 3\nx1902 1 2 3\n", "     3",
+       cannot + "5: year record 3 cannot be read at the entry \"x1902\"" + kinds},
+      // Bytes that are no characters are shown by their codes; a long entry
+      // by its beginning and its length.
+      {"title\n1900 1 2 3\n1950 1 2 3\n1951 1 \"\xFF\\ 3\n", "     3",
+       cannot + "4: year record 3 cannot be read at the entry \"\\x22\\xFF\\x5C\"" + kinds +
+           "fauxcrn: warning: bad.txt: year records that are not consecutive years: 1, the first at line 3 (year "
+           "1950, expected 1901); every record is dated as the first year plus its number\n"},
+      {"title\n1900 1 2 " + std::string(100, 'z') + "\n", "     1",
+       cannot + "2: year record 1 cannot be read at the entry \"" + std::string(64, 'z') +
+           "...\" (100 characters)" + kinds},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.recon);
@@ -395,7 +419,7 @@ TEST_F(Run, YearRecordThatCannotBeReadStopsTheRun) {
     EXPECT_TRUE(r.out.ends_with(recon_opened("bad.txt") + "\n Error reading the Corvane reconstructions: line " +
                                 c.record + "\n"))
         << r.out;
-    EXPECT_EQ("", r.err);
+    EXPECT_EQ(c.err, r.err);
     EXPECT_TRUE(outputs().empty());
   }
 }
@@ -421,6 +445,82 @@ TEST_F(Run, ReconstructionRecordsTakeNGridValuesWhereverTheyStand) {
                 header("TW    GP0002   PDSI   1950  1952   11  0    21  0   Grid Point #: 000002 recon.txt") +
                 "GP00021950 800 101000 101200 109990  09990  09990  09990  09990  09990  09990  0\n",
             file("!TW.CRN"));
+}
+
+// Data that are read as they stand but are seldom what their author meant:
+// one summary line per kind on the error stream, after the reconstruction is
+// read and again at the end of the conversion (a gap in a series, found while
+// converting, only then). The console, the files and the exit status are
+// those of a twin dataset that reads the same without any warning.
+TEST_F(Run, WarningsAboutTheDataGoOnlyToTheErrorStream) {
+  struct Case {
+    const char* what;
+    std::string xy, recon;              // the dataset that warns
+    std::string clean_xy, clean_recon;  // its twin
+    std::string after_reading;          // the lines after the reconstruction is read
+    std::string gaps;                   // the line only the conversion finds
+  };
+  const std::string xy = "1 2\n3 4\n5 6\n";
+  const std::string recon = "t\n1900 1 2 3\n1901 2 3 1\n1902 3 1 2\n";
+  const std::string w = "fauxcrn: warning: ";
+  const Case cases[] = {
+      {"years not consecutive", xy, "t\n1900 1 2 3\n1950 2 3 1\n1902 3 1 2\n1800 1 1 2\n", xy,
+       recon + "1903 1 1 2\n",
+       w + "r.txt: year records that are not consecutive years: 2, the first at line 3 (year 1950, expected "
+           "1901); every record is dated as the first year plus its number\n", ""},
+      {"extra entries", xy, "t\n1900 1 2 3 9\n1901 2 3 1\n1902 3 1 2 x y\n", xy,
+       // Separators after the last value, and whatever a slash ends, are no entries.
+       "t\n1900 1 2 3 ,\n1901 2 3 1\n1902 3 1 2 / 4 5\n",
+       w + "r.txt: year lines with more entries than the year and 3 values: 2, the first at line 2; the extra "
+           "entries are passed over\n", ""},
+      {"missing values inside series", xy,
+       "t\n1900 1 2 -99.999\n1901 -99.999 3 1\n1902 3 1 2\n1903 1 NaN 2\n1904 2 2 2\n", xy,
+       // Missing values before and after the values leave no gap.
+       "t\n1900 1 2 -99.999\n1901 3 3 1\n1902 1 1 2\n1903 2 2 2\n1904 -99.999 NaN 2\n", "",
+       w + "r.txt: grid points with missing values inside their series: 2 (first gap: GP0001 in 1901 at line 3, "
+           "GP0002 in 1903 at line 5); the values after a gap are dated as if there were none\n"},
+      {"coordinate lines passed over", "lat lon\n1 2\nbad line\n3 4\n5\nx\n6 7 8\n", recon,
+       // Heading lines before the first record are normal.
+       "lat lon\nLatitude Longitude\n1 2\n3 4\n6 7\n", recon,
+       w + "x.txt: coordinate lines passed over because they could not be read: 2, the first at line 3\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Result> results;
+    std::vector<std::string> headers, crns;
+    for (const bool clean : {false, true}) {
+      dir_.clear();
+      put("x.txt", clean ? c.clean_xy : c.xy);
+      put("r.txt", clean ? c.clean_recon : c.recon);
+      results.push_back(run("x.txt\n1\nr.txt\nSW\n\n"));
+      headers.push_back(file("SW_Recon_Headers.txt"));
+      crns.push_back(file("!SW.CRN"));
+    }
+    EXPECT_EQ(0, results[0].status);
+    EXPECT_EQ(c.after_reading + c.after_reading + c.gaps, results[0].err);
+    EXPECT_EQ("", results[1].err);
+    EXPECT_EQ(results[1].status, results[0].status);
+    EXPECT_EQ(results[1].out, results[0].out);
+    EXPECT_EQ(headers[1], headers[0]);
+    EXPECT_EQ(crns[1], crns[0]);
+  }
+}
+
+// Fewer values on a line than there are grid points: each record takes the
+// missing values from the next line, so the years are taken for values and
+// the records go out of step.
+TEST_F(Run, ShiftedColumnsAreTold) {
+  put("x.txt", "1 2\n3 4\n5 6\n");
+  put("r.txt", "t\n1900 1 2\n1901 3 4\n1902 5 6\n1903 7 8\n1904 1 2\n1905 3 4\n");
+  const Result r = run("x.txt\n1\nr.txt\nSW\n\n");
+  EXPECT_EQ(0, r.status);
+  const std::string warnings =
+      "fauxcrn: warning: r.txt: year records that are not consecutive years: 2, the first at line 4 (year 1902, "
+      "expected 1901); every record is dated as the first year plus its number\n"
+      "fauxcrn: warning: r.txt: year lines with more entries than the year and 3 values: 3, the first at line 3; "
+      "the extra entries are passed over\n";
+  EXPECT_EQ(warnings + warnings, r.err);
+  EXPECT_NE(std::string::npos, r.out.find("\n Corvane reconstructions read:   1900  1902     3\n"));
 }
 
 TEST_F(Run, YearsBeforeMinusOneThousand) {
@@ -499,6 +599,24 @@ TEST_F(Run, OutputFilesHoldOnlyWhatThisRunWrote) {
             none.out);
   EXPECT_EQ("", file("SW_Recon_Headers.txt"));
   EXPECT_EQ("", file("!SW.CRN"));
+  const std::string warnings =
+      "fauxcrn: warning: none.txt: no grid points\n"
+      "fauxcrn: warning: years.txt: year lines with more entries than the year: 1, the first at line 3; the "
+      "extra entries are passed over\n";
+  EXPECT_EQ(warnings + warnings, none.err);
+}
+
+// A coordinate file whose reads the operating system refuses: the reader
+// passes over lines it cannot convert, but a refused read ends the run at
+// once with the report.
+TEST_F(Run, CoordinateFileThatCannotBeReadEndsWithTheReport) {
+  if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+  fs::create_symlink("/proc/self/mem", dir_ / "xy.txt");
+  const Result r = run("xy.txt\n1\nrecon.txt\nSW\n\n");
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ(intro + ask_xy + xy_opened("xy.txt") + "\n Lat Lon order check:\n" + press_return, r.out);
+  EXPECT_EQ("? System Error:\n? Input/output error\n? READ(UNIT=9,...\n", r.err);
+  EXPECT_TRUE(outputs().empty());
 }
 
 TEST_F(Run, OutputFileThatCannotBeOpenedEndsWithTheReport) {
@@ -551,7 +669,7 @@ TEST_F(Run, EndOfInputAtTheClosingPauseEndsNormally) {
   const Result r = run("xy.txt\n1\nrecon.txt\nSW\n");
   EXPECT_EQ(0, r.status);
   EXPECT_EQ(read_file(fixtures / "small_console.txt"), r.out);
-  EXPECT_EQ("", r.err);
+  EXPECT_EQ(small_gap_warning, r.err);
   EXPECT_EQ(read_file(fixtures / "small_headers.txt"), file("SW_Recon_Headers.txt"));
   EXPECT_EQ(read_file(fixtures / "small.crn"), file("!SW.CRN"));
 }

@@ -299,16 +299,33 @@ TEST(Crnlist, FilesThatCannotBeRead) {
       {missing, "", "crnlist: cannot open '" + missing + "': No such file or directory\n"},
       {directory, "", "crnlist: cannot open '" + directory + "': Is a directory\n"},
   };
-  // A file that opens but fails to read: TRRW reports it as the end of the
-  // file, which must not pass for a complete listing.
-  if (std::filesystem::exists("/proc/self/mem"))
-    cases.push_back({"/proc/self/mem", heading, "crnlist: '/proc/self/mem': a read failed after 0 series\n"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const Listing r = crnlist({c.file});
     EXPECT_EQ(r.status, series::crnlist_unreadable);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// A file that opens but whose reads the operating system refuses (here
+// /proc/self/mem, also through a symlink): the failure report, status 255,
+// and never a listing that passes for complete.
+TEST(Crnlist, ReadRefusedByTheSystem) {
+  if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+  ScratchDir dir("crnlist");
+  const std::string link = (dir / "chron.crn").string();
+  std::filesystem::create_symlink("/proc/self/mem", link);
+  for (const std::string& file : {std::string("/proc/self/mem"), link}) {
+    SCOPED_TRACE(file);
+    const Listing r = crnlist({"--quiet", file});
+    EXPECT_EQ(r.status, series::crnlist_system_failure);
+    EXPECT_EQ(r.out, heading);
+    EXPECT_EQ(r.err,
+              "? System Error:\n"
+              "? Input/output error\n"
+              "? READ(UNIT=10,...\n"
+              "crnlist: '" + file + "': a read failed after 0 series\n");
   }
 }
 

@@ -292,6 +292,68 @@ TEST(FreeFormRead, FailingInputGivesErrorWithItsErrno) {
   EXPECT_EQ(S, b);
 }
 
+// Where a list stood: the line of its first entry and its last line, whether
+// entries were left on its last line, and the entry it could not convert.
+// The second read of each text is the one looked at, so that line numbers go
+// on from the first.
+TEST(FreeFormRead, PlaceOfTheList) {
+  struct Case {
+    std::string_view text;
+    Outcome outcome;
+    std::int64_t first_line, last_line;
+    bool entries_left;
+    std::string_view bad_entry = {};
+  };
+  const Case cases[] = {
+      {"0\n1 2 3\n", Outcome::done, 2, 2, false},
+      {"0\n1 2 3 4\n", Outcome::done, 2, 2, true},
+      {"0\n1 2 3 x\n", Outcome::done, 2, 2, true},       // left unexamined, but there
+      {"0\n1 2 3,4\n", Outcome::done, 2, 2, true},
+      {"0\n1 2 3 ,\n", Outcome::done, 2, 2, false},      // separators are no entries
+      {"0\n1 2 3 , , \n", Outcome::done, 2, 2, false},
+      {"0\n1 2 3 / 4 5\n", Outcome::done, 2, 2, false},  // nor is what a slash ends
+      {"0\n1 2 3/\n", Outcome::done, 2, 2, false},
+      {"0\n1 2,3,4\n", Outcome::done, 2, 2, true},
+      {"0\n1 2 2*3 4\n", Outcome::done, 2, 2, true},     // a repeat fills the list
+      {"0\n1 2 NaN 4\n", Outcome::done, 2, 2, true},     // the general path fills it
+      {"0\n\n  \n1\n2\n3 4\n", Outcome::done, 4, 6, true},
+      {"0\n1 2 /\n", Outcome::done, 2, 2, false},
+      {"0\n1 abc 3\n", Outcome::error, 2, 2, false, "abc"},
+      {"0\n1\n2 1.5.5\n", Outcome::error, 2, 3, false, "1.5.5"},
+      {"0\n1 2\n", Outcome::end, 2, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    StringLineInput in(c.text);
+    FreeFormReader reader;
+    float values[3];
+    const ListTarget targets[] = {list_floats(values)};
+    float first;
+    const ListTarget one[] = {list_float(first)};
+    ASSERT_EQ(Outcome::done, reader.read(in, one).outcome);
+    EXPECT_EQ(c.outcome, reader.read(in, targets).outcome);
+    const ListPlace& place = reader.place();
+    EXPECT_EQ(c.first_line, place.first_line);
+    EXPECT_EQ(c.last_line, place.last_line);
+    EXPECT_EQ(c.entries_left, place.entries_left);
+    if (c.outcome == Outcome::error) {
+      EXPECT_EQ(c.bad_entry, place.bad_entry);
+      EXPECT_EQ(c.bad_entry.size(), place.bad_entry_size);
+    }
+  }
+
+  // A long entry is kept to its first characters, and its length told.
+  const std::string long_entry(1000, 'x');
+  const std::string text = "1 " + long_entry + "\n";
+  StringLineInput in(text);
+  FreeFormReader reader;
+  float values[2];
+  const ListTarget targets[] = {list_floats(values)};
+  EXPECT_EQ(Outcome::error, reader.read(in, targets).outcome);
+  EXPECT_EQ(long_entry.substr(0, shown_entry_limit), reader.place().bad_entry);
+  EXPECT_EQ(1000u, reader.place().bad_entry_size);
+}
+
 // Whatever way an entry is read, quick or general, it gives the nearest
 // float: the same as from_chars on the entry.
 TEST(FreeFormRead, EveryEntryIsTheNearestFloat) {

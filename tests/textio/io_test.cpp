@@ -488,6 +488,40 @@ TEST_F(IoTest, UnreadableNumber) {
             "? READ(UNIT=9,...\n");
 }
 
+// /proc/self/mem opens, and every read of it at its start fails with EIO:
+// a file that keeps failing. A read the operating system refused ends the
+// run whatever the caller's branches, since a caller that passes over
+// unreadable lines would meet the same refusal again for ever.
+TEST_F(IoTest, ReadRefusedByTheSystemEndsTheRunWhateverTheBranches) {
+  if (::access("/proc/self/mem", R_OK) != 0) GTEST_SKIP() << "no /proc/self/mem";
+  struct Case {
+    const char* what;
+    void (*read)(Io&);
+  };
+  const Case cases[] = {
+      {"fixed columns", [](Io& io) {
+         std::int32_t v = 0;
+         (void)io.read(9, Layout::fixed("I4"), {textio::target(v)}, on_error | on_end);
+       }},
+      {"free form", [](Io& io) {
+         float a = 0, b = 0;
+         const textio::ListTarget targets[] = {textio::list_float(a), textio::list_float(b)};
+         for (;;) (void)io.read_list(9, targets, on_error | on_end);  // as a reader that passes over bad lines
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    err_.str({});
+    Io& io = make_io("\n");
+    ASSERT_TRUE(io.open(9, "/proc/self/mem", OpenStatus::old_file, on_error));
+    EXPECT_EQ(run_end([&] { c.read(io); }), textio::exit_after_failure);
+    EXPECT_EQ(err_.str(),
+              "? System Error:\n"
+              "? Input/output error\n"
+              "? READ(UNIT=9,...\n");
+  }
+}
+
 TEST_F(IoTest, ChannelNotOpen) {
   struct Case {
     const char* op;
