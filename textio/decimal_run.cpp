@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 namespace textio {
@@ -73,28 +74,26 @@ inline std::uint64_t non_blanks(const char* p) {
 
 // The common shapes d.ddd, dd.ddd, -d.ddd and -dd.ddd between s and e (the
 // entry's first character and the blank after it): the value, or false.
-// The count of thousandths is below 2^24, so the division rounds once, as in
-// read_one.
+// Signs and widths vary from entry to entry without a pattern, so the shape
+// is decided without branches. The count of thousandths is below 2^24, so
+// the division rounds once, as in read_one.
 inline bool three_decimals(const char* s, const char* e, float& out) {
-  const std::ptrdiff_t length = e - s;
-  if (length < 5 || length > 7 || e[-4] != '.') return false;
+  const auto length = static_cast<std::size_t>(e - s);
+  if (length - 5 > 2 || e[-4] != '.') return false;
   const unsigned d0 = digit(e[-5]), d1 = digit(e[-3]), d2 = digit(e[-2]), d3 = digit(e[-1]);
-  if ((d0 | d1 | d2 | d3) >= 10) return false;
-  unsigned whole = d0;
-  bool negative = false;
-  if (length >= 6) {
-    const char c = e[-6];
-    if (c == '-' && length == 6) {
-      negative = true;
-    } else if (is_digit(c) && (length == 6 || s[0] == '-')) {
-      whole += 10 * digit(c);
-      negative = length == 7;
-    } else {
-      return false;
-    }
-  }
-  const float magnitude = static_cast<float>(whole * 1000 + d1 * 100 + d2 * 10 + d3) / 1000.0f;
-  out = negative ? -magnitude : magnitude;
+  // The sixth and seventh characters from the end, where the entry has them.
+  const char c6 = *(length >= 6 ? e - 6 : e - 1);
+  const char c7 = *(length == 7 ? e - 7 : e - 1);
+  const unsigned tens = digit(c6);
+  const bool tens_digit = length >= 6 && tens < 10;
+  const bool minus6 = length == 6 && c6 == '-';
+  const bool minus7 = length == 7 && c7 == '-';
+  const bool shape = length == 5 || (length == 6 && (tens_digit || minus6)) || (minus7 && tens_digit);
+  if (!shape || (d0 | d1 | d2 | d3) >= 10) return false;
+  const unsigned count = (tens_digit ? tens * 10000 : 0) + d0 * 1000 + d1 * 100 + d2 * 10 + d3;
+  const float magnitude = static_cast<float>(count) / 1000.0f;
+  const std::uint32_t sign = static_cast<std::uint32_t>(minus6 || minus7) << 31;
+  out = std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) | sign);
   return true;
 }
 
