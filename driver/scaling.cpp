@@ -1,7 +1,10 @@
 #include "driver/scaling.hpp"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace driver {
 
@@ -63,6 +66,33 @@ inline float scaled_value(float x, float mean, float sdev, float factor) {
   return ((x - mean) / sdev) * factor + 1.0f;
 }
 
+// The lowest and the highest of values that are all finite numbers, four
+// lanes side by side.
+std::pair<float, float> lowest_and_highest(std::span<const float> values) {
+  float low = values[0], high = values[0];
+  std::size_t i = 0;
+  if (values.size() >= 4) {
+    __m128 lows = _mm_loadu_ps(values.data()), highs = lows;
+    for (i = 4; i + 4 <= values.size(); i += 4) {
+      const __m128 x = _mm_loadu_ps(values.data() + i);
+      lows = _mm_min_ps(lows, x);
+      highs = _mm_max_ps(highs, x);
+    }
+    alignas(16) float l[4], h[4];
+    _mm_store_ps(l, lows);
+    _mm_store_ps(h, highs);
+    for (int k = 0; k < 4; ++k) {
+      low = std::min(low, l[k]);
+      high = std::max(high, h[k]);
+    }
+  }
+  for (; i < values.size(); ++i) {
+    low = std::min(low, values[i]);
+    high = std::max(high, values[i]);
+  }
+  return {low, high};
+}
+
 // Mean and deviation of the gathered values, the first factor, and whether
 // the series has a usable deviation. A single value, or values that are all
 // equal, have none: every value stands at the mean, so each is handed on as
@@ -75,9 +105,9 @@ bool prepare_scaling(WorkingSet& ws, float& lowest) {
   if (n == 0) return false;
   // The gathered values are finite numbers: the lowest and the highest
   // are equal exactly when all values are.
-  const auto [low, high] = std::minmax_element(gathered.begin(), gathered.end());
-  lowest = *low;
-  if (*low == *high || !(ws.SDEV > 0.0f) || !std::isfinite(ws.SDEV) || !std::isfinite(ws.MEAN)) {
+  const auto [low, high] = lowest_and_highest(gathered);
+  lowest = low;
+  if (low == high || !(ws.SDEV > 0.0f) || !std::isfinite(ws.SDEV) || !std::isfinite(ws.MEAN)) {
     std::fill_n(ws.SERIES.begin(), n, 1.0f);
     return false;
   }

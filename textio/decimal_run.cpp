@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace textio {
 
@@ -97,45 +98,74 @@ inline bool three_decimals(const char* s, const char* e, float& out) {
   return true;
 }
 
+// The same for an entry with 8 bytes of the line before its end e: the
+// bytes are taken as one word, the point's gap closed, and the digits
+// combined pairwise (the word's first byte is the leftmost character).
+inline bool three_decimals_in_word(const char* e, std::size_t length, float& out) {
+  std::uint64_t w;
+  std::memcpy(&w, e - 8, 8);
+  // Byte i holds the character at e - 8 + i: the point is byte 4, the
+  // decimals bytes 5 to 7, the units byte 3, then tens or sign, then sign.
+  if (length - 5 > 2 || ((w >> 32) & 0xFF) != '.') return false;
+  const auto byte = [w](int i) { return static_cast<char>(w >> (8 * i)); };
+  const bool minus6 = length == 6 && byte(2) == '-';
+  const bool minus7 = length == 7 && byte(1) == '-';
+  if (length == 7 && !minus7) return false;
+  // A word, not a flag: a spilled flag read back wider stalls the load.
+  const std::uint32_t sign = static_cast<std::uint32_t>(minus6 || minus7) << 31;
+  const std::size_t digits = length - 1 - (sign >> 31);  // 4 or 5
+  const std::uint64_t v = w ^ 0x3030303030303030u;
+  std::uint64_t closed = (v & 0xFFFFFF0000000000u) | ((v & 0x00000000FFFFFFFFu) << 8);
+  closed &= ~std::uint64_t{0} << (8 * (8 - digits));
+  if ((((closed + 0x7676767676767676u) | closed) & 0x8080808080808080u) != 0) return false;
+  closed = (closed * 10 + (closed >> 8)) & 0x00FF00FF00FF00FFu;
+  closed = (closed * 100 + (closed >> 16)) & 0x0000FFFF0000FFFFu;
+  closed = (closed * 10000 + (closed >> 32)) & 0xFFFFFFFFu;
+  const float magnitude = static_cast<float>(static_cast<std::uint32_t>(closed)) / 1000.0f;
+  out = std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) | sign);
+  return true;
+}
+
 }  // namespace
 
 std::size_t read_decimal_run(const char*& p, const char* end, float* out, std::size_t room) {
   std::size_t taken = 0;
+  const char* const line_part = p;  // bytes from here on may be read
   const char* q = p;  // the start of the next entry
-  // Stretches of 64 bytes: the entries that end before a blank inside the
-  // stretch are found from the mask of its non-blank bytes.
+  // Stretches of 64 bytes from the start of an entry: the starts and ends of
+  // its entries are the edges of its non-blank bytes, so that the entries of
+  // a stretch are found independently of each other. An entry that reaches
+  // the stretch's last byte waits for the next stretch.
   while (taken < room && end - q >= 64) {
-    std::uint64_t mask = non_blanks(q);
+    const std::uint64_t mask = non_blanks(q);
+    std::uint64_t starts = mask & ~(mask << 1);
+    std::uint64_t lasts = mask & ~(mask >> 1) & ~(std::uint64_t{1} << 63);
+    if (lasts == 0) break;  // an entry longer than the stretch
     const char* const base = q;
-    std::size_t from = 0;  // entries start at or after this byte of the stretch
-    for (;;) {
-      const std::uint64_t rest = mask >> from;
-      if (rest == 0) break;
-      const std::size_t s = from + static_cast<std::size_t>(__builtin_ctzll(rest));
-      const std::uint64_t blanks_after = ~mask >> s;
-      if (blanks_after == 0) break;  // the entry may go on past the stretch
-      const std::size_t e = s + static_cast<std::size_t>(__builtin_ctzll(blanks_after));
+    while (lasts != 0) {
+      const auto s = static_cast<std::size_t>(__builtin_ctzll(starts));
+      const auto e = static_cast<std::size_t>(__builtin_ctzll(lasts)) + 1;
+      starts &= starts - 1;
+      lasts &= lasts - 1;
       float value;
-      if (!three_decimals(base + s, base + e, value)) {
+      const bool common = base + e - 8 >= line_part
+                              ? three_decimals_in_word(base + e, e - s, value)
+                              : three_decimals(base + s, base + e, value);
+      if (!common) {
         // Any other entry is taken on its own, or the run ends there.
         const char* after = read_one(base + s, end, value);
         if (after == nullptr) return taken;
         out[taken++] = value;
-        p = q = after;
+        p = after;
         if (taken == room) return taken;
-        while (q != end && *q == ' ') ++q;
-        break;  // a new stretch from the next entry
+        break;  // a new stretch after it
       }
       out[taken++] = value;
       p = base + e;
-      q = base + e + 1;
       if (taken == room) return taken;
-      from = e + 1;
-      if (from >= 64) break;
     }
+    q = p;
     while (q != end && *q == ' ') ++q;
-    // An entry longer than the stretch is taken on its own below.
-    if (q == base) break;
   }
   // The last stretch of a line, entry by entry.
   while (taken < room && q != end) {
