@@ -100,8 +100,9 @@ inline bool three_decimals(const char* s, const char* e, float& out) {
 
 // The same for an entry with 8 bytes of the line before its end e: the
 // bytes are taken as one word, the point's gap closed, and the digits
-// combined pairwise (the word's first byte is the leftmost character).
-inline bool three_decimals_in_word(const char* e, std::size_t length, float& out) {
+// combined pairwise (the word's first byte is the leftmost character). Gives
+// the count of thousandths with the sign in bit 31, for finish_counts.
+inline bool three_decimals_in_word(const char* e, std::size_t length, std::uint32_t& signed_count) {
   std::uint64_t w;
   std::memcpy(&w, e - 8, 8);
   // Byte i holds the character at e - 8 + i: the point is byte 4, the
@@ -121,9 +122,29 @@ inline bool three_decimals_in_word(const char* e, std::size_t length, float& out
   closed = (closed * 10 + (closed >> 8)) & 0x00FF00FF00FF00FFu;
   closed = (closed * 100 + (closed >> 16)) & 0x0000FFFF0000FFFFu;
   closed = (closed * 10000 + (closed >> 32)) & 0xFFFFFFFFu;
-  const float magnitude = static_cast<float>(static_cast<std::uint32_t>(closed)) / 1000.0f;
-  out = std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) | sign);
+  signed_count = static_cast<std::uint32_t>(closed) | sign;
   return true;
+}
+
+// Turns out[0 .. n), which hold counts of thousandths with the sign in bit
+// 31, into their values: the count divided by 1000 (the nearest float, the
+// count being below 2^24), with the sign. Four at a time.
+inline void finish_counts(float* out, std::size_t n) {
+  const __m128i magnitude_bits = _mm_set1_epi32(0x7FFFFFFF);
+  const __m128 thousand = _mm_set1_ps(1000.0f);
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+    const __m128 magnitude = _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(c, magnitude_bits)), thousand);
+    const __m128 sign = _mm_castsi128_ps(_mm_andnot_si128(magnitude_bits, c));
+    _mm_storeu_ps(out + i, _mm_or_ps(magnitude, sign));
+  }
+  for (; i < n; ++i) {
+    std::uint32_t c;
+    std::memcpy(&c, out + i, 4);
+    const float magnitude = static_cast<float>(c & 0x7FFFFFFFu) / 1000.0f;
+    out[i] = std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) | (c & 0x80000000u));
+  }
 }
 
 }  // namespace
@@ -142,28 +163,32 @@ std::size_t read_decimal_run(const char*& p, const char* end, float* out, std::s
     std::uint64_t lasts = mask & ~(mask >> 1) & ~(std::uint64_t{1} << 63);
     if (lasts == 0) break;  // an entry longer than the stretch
     const char* const base = q;
+    const std::size_t counted_from = taken;  // out[counted_from .. taken) hold counts
+    bool other = false;
     while (lasts != 0) {
       const auto s = static_cast<std::size_t>(__builtin_ctzll(starts));
       const auto e = static_cast<std::size_t>(__builtin_ctzll(lasts)) + 1;
       starts &= starts - 1;
       lasts &= lasts - 1;
-      float value;
-      const bool common = base + e - 8 >= line_part
-                              ? three_decimals_in_word(base + e, e - s, value)
-                              : three_decimals(base + s, base + e, value);
-      if (!common) {
-        // Any other entry is taken on its own, or the run ends there.
-        const char* after = read_one(base + s, end, value);
-        if (after == nullptr) return taken;
-        out[taken++] = value;
-        p = after;
-        if (taken == room) return taken;
-        break;  // a new stretch after it
+      std::uint32_t signed_count;
+      if (base + e - 8 >= line_part && three_decimals_in_word(base + e, e - s, signed_count)) {
+        std::memcpy(out + taken++, &signed_count, 4);
+        p = base + e;
+        if (taken == room) break;
+        continue;
       }
+      finish_counts(out + counted_from, taken - counted_from);
+      other = true;
+      // Any other entry is taken on its own, or the run ends there.
+      float value;
+      const char* after = three_decimals(base + s, base + e, value) ? base + e : read_one(base + s, end, value);
+      if (after == nullptr) return taken;
       out[taken++] = value;
-      p = base + e;
-      if (taken == room) return taken;
+      p = after;
+      break;  // a new stretch after it
     }
+    if (!other) finish_counts(out + counted_from, taken - counted_from);
+    if (taken == room) return taken;
     q = p;
     while (q != end && *q == ' ') ++q;
   }
