@@ -40,12 +40,12 @@ void build_header(Io& io, WorkingSet& ws) {
                      lat.minutes, lon.degrees, lon.minutes, text_of(grid_number), text_of(ws.FNAME)});
 }
 
-void write_grid_point(Io& io, WorkingSet& ws, std::span<const float> column) {
+void write_grid_point(Io& io, WorkingSet& ws, std::span<const float> column, float mean, float sdev) {
   if (gather_series(ws, column)) {
     const std::size_t gap = first_gap(column);
     ws.checks.series_with_gap(ws.IGRID, gap, year_plus(ws.FIRSTYR, static_cast<std::int64_t>(gap)));
   }
-  scale_series(ws);
+  scale_series(ws, mean, sdev);
   build_header(io, ws);
   io.write_line(header_unit, text_of(ws.HEADER));
   io.write_line(chronology_unit, text_of(ws.HEADER));
@@ -110,6 +110,8 @@ void prepare_conversion(WorkingSet& ws) {
   constexpr std::size_t buffer_values = std::size_t{2} << 20;
   ws.block_width = std::clamp<std::size_t>(buffer_values / std::max<std::size_t>(nyears, 1), 16, 256);
   ws.block_columns.assign(ws.block_width * nyears, 0.0f);
+  ws.block_means.assign(ws.block_width, 0.0f);
+  ws.block_sdevs.assign(ws.block_width, 0.0f);
 }
 
 void write_grid_points(Io& io, WorkingSet& ws) {
@@ -120,9 +122,11 @@ void write_grid_points(Io& io, WorkingSet& ws) {
   for (std::size_t first = 0; first < ngrid; first += block) {
     const std::size_t width = std::min(block, ngrid - first);
     ws.RECON.copy_columns(first, width, nyears, columns.data());
+    MNSD_columns(columns.data(), nyears, width, ws.block_means.data(), ws.block_sdevs.data());
     for (std::size_t j = 0; j < width; ++j) {
       ws.IGRID = static_cast<std::int32_t>(first + j + 1);
-      write_grid_point(io, ws, std::span<const float>(columns).subspan(j * nyears, nyears));
+      write_grid_point(io, ws, std::span<const float>(columns).subspan(j * nyears, nyears), ws.block_means[j],
+                       ws.block_sdevs[j]);
     }
   }
 }

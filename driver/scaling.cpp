@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace driver {
 
@@ -26,6 +27,66 @@ void MNSD(std::span<const float> values, std::int32_t n, float& mean, float& sde
   }
   const float divisor = (static_cast<float>(n) + -1.0f) - static_cast<float>(reduction);
   sdev = std::sqrt(squares / divisor);
+}
+
+namespace {
+
+// Four columns' values of year y as one vector, and which of them are valid.
+inline __m128 four_values(const float* columns, std::size_t nyears, std::size_t y, __m128& valid) {
+  const __m128 x = _mm_set_ps(columns[3 * nyears + y], columns[2 * nyears + y], columns[nyears + y], columns[y]);
+  const __m128i exponent = _mm_set1_epi32(0x7F800000);
+  const __m128i finite =
+      _mm_xor_si128(_mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(x), exponent), exponent), _mm_set1_epi32(-1));
+  valid = _mm_andnot_ps(_mm_cmpeq_ps(x, _mm_set1_ps(missing_value)), _mm_castsi128_ps(finite));
+  return x;
+}
+
+}  // namespace
+
+// A dropped value adds +0 in its lane. A sum that starts at +0 never becomes
+// -0 by rounding to nearest, so adding +0 leaves it as it is: each lane's
+// sums are exactly those of its gathered values in order.
+void MNSD_columns(const float* columns, std::size_t nyears, std::size_t count, float* means,
+                  float* sdevs) {
+  std::size_t c = 0;
+  while (count - c >= 4) {
+    const std::size_t lanes = count - c >= 16 ? 4 : 1;  // vectors of four columns side by side
+    __m128 sums[4], counts[4], squares[4], mean[4];
+    for (std::size_t v = 0; v < lanes; ++v) sums[v] = counts[v] = squares[v] = _mm_setzero_ps();
+    for (std::size_t y = 0; y < nyears; ++y) {
+      for (std::size_t v = 0; v < lanes; ++v) {
+        __m128 valid;
+        const __m128 x = four_values(columns + (c + 4 * v) * nyears, nyears, y, valid);
+        sums[v] = _mm_add_ps(sums[v], _mm_and_ps(x, valid));
+        counts[v] = _mm_add_ps(counts[v], _mm_and_ps(_mm_set1_ps(1.0f), valid));
+      }
+    }
+    for (std::size_t v = 0; v < lanes; ++v) mean[v] = _mm_div_ps(sums[v], counts[v]);
+    for (std::size_t y = 0; y < nyears; ++y) {
+      for (std::size_t v = 0; v < lanes; ++v) {
+        __m128 valid;
+        const __m128 x = four_values(columns + (c + 4 * v) * nyears, nyears, y, valid);
+        const __m128 d = _mm_sub_ps(x, mean[v]);
+        squares[v] = _mm_add_ps(squares[v], _mm_and_ps(_mm_mul_ps(d, d), valid));
+      }
+    }
+    for (std::size_t v = 0; v < lanes; ++v) {
+      const __m128 divisor = _mm_add_ps(counts[v], _mm_set1_ps(-1.0f));
+      _mm_storeu_ps(means + c + 4 * v, mean[v]);
+      _mm_storeu_ps(sdevs + c + 4 * v, _mm_sqrt_ps(_mm_div_ps(squares[v], divisor)));
+    }
+    c += 4 * lanes;
+  }
+  // The last columns one by one.
+  std::vector<float> gathered;
+  for (; c < count; ++c) {
+    gathered.clear();
+    for (std::size_t y = 0; y < nyears; ++y) {
+      const float x = columns[c * nyears + y];
+      if (!is_dropped(x)) gathered.push_back(x);
+    }
+    MNSD(gathered, static_cast<std::int32_t>(gathered.size()), means[c], sdevs[c], 0);
+  }
 }
 
 bool gather_series(WorkingSet& ws, std::span<const float> column) {
@@ -100,7 +161,6 @@ std::pair<float, float> lowest_and_highest(std::span<const float> values) {
 bool prepare_scaling(WorkingSet& ws, float& lowest) {
   const std::size_t n = static_cast<std::size_t>(ws.NVALS);
   const std::span<const float> gathered(ws.GATHERED.data(), n);
-  MNSD(gathered, ws.NVALS, ws.MEAN, ws.SDEV, 0);
   ws.FACTOR = 0.2f;
   if (n == 0) return false;
   // The gathered values are finite numbers: the lowest and the highest
@@ -137,6 +197,14 @@ void search_every_value(WorkingSet& ws) {
 // -(n - 1) / sqrt(n), so the factor reaches a level that keeps every value at
 // or above zero within twenty lowerings.
 void scale_series(WorkingSet& ws) {
+  MNSD(std::span<const float>(ws.GATHERED.data(), static_cast<std::size_t>(ws.NVALS)), ws.NVALS, ws.MEAN,
+       ws.SDEV, 0);
+  scale_series(ws, ws.MEAN, ws.SDEV);
+}
+
+void scale_series(WorkingSet& ws, float mean, float sdev) {
+  ws.MEAN = mean;
+  ws.SDEV = sdev;
   float lowest = 0.0f;
   if (!prepare_scaling(ws, lowest)) return;
   // With a positive deviation and a positive factor each step of the scaling
@@ -156,11 +224,13 @@ void scale_series(WorkingSet& ws) {
   const std::size_t n = static_cast<std::size_t>(ws.NVALS);
   const float* gathered = ws.GATHERED.data();
   float* series = ws.SERIES.data();
-  const float mean = ws.MEAN, sdev = ws.SDEV, factor = ws.FACTOR;
+  const float factor = ws.FACTOR;
   for (std::size_t i = 0; i < n; ++i) series[i] = scaled_value(gathered[i], mean, sdev, factor);
 }
 
 void scale_series_every_attempt(WorkingSet& ws) {
+  MNSD(std::span<const float>(ws.GATHERED.data(), static_cast<std::size_t>(ws.NVALS)), ws.NVALS, ws.MEAN,
+       ws.SDEV, 0);
   float lowest = 0.0f;
   if (prepare_scaling(ws, lowest)) search_every_value(ws);
 }

@@ -48,6 +48,7 @@ struct WorkingSet {
   // by year, copied out of RECON for one block at a time.
   std::size_t block_width = 0;
   std::vector<float> block_columns;
+  std::vector<float> block_means, block_sdevs;  // MEAN and SDEV of each of the block's grid points
 
   // Output.
   std::array<char, 2> REGION = blanks<2>();

@@ -256,5 +256,41 @@ TEST(ScaleSeries, SearchOnTheLowestValueMatchesEveryAttempt) {
   }
 }
 
+// Columns summed side by side against MNSD on each column's gathered series:
+// the same mean and deviation, bit for bit, for every count of columns (the
+// lanes and the columns left over) and for columns with dropped values in
+// any place, no valid value, or one.
+TEST(MNSD, ColumnsSideBySideMatchOneByOne) {
+  std::mt19937 random(3);
+  std::normal_distribution<float> value(0.5f, 3.0f);
+  for (std::size_t nyears : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{37}, std::size_t{1000}}) {
+    for (std::size_t count : {1u, 3u, 4u, 7u, 16u, 21u, 40u}) {
+      std::vector<float> columns(count * nyears);
+      for (float& x : columns) {
+        const unsigned r = random() % 100;
+        x = r < 10 ? M : r == 10 ? nan : r == 11 ? -inf : r == 12 ? 0.0f : r == 13 ? -0.0f : value(random);
+      }
+      if (count > 5 && nyears > 0) {
+        for (std::size_t y = 0; y < nyears; ++y) columns[5 * nyears + y] = M;  // no valid value
+        for (std::size_t y = 1; y < nyears; ++y) columns[2 * nyears + y] = M;  // one
+      }
+      std::vector<float> means(count), sdevs(count);
+      MNSD_columns(columns.data(), nyears, count, means.data(), sdevs.data());
+      for (std::size_t c = 0; c < count; ++c) {
+        std::vector<float> gathered;
+        for (std::size_t y = 0; y < nyears; ++y) {
+          if (!is_dropped(columns[c * nyears + y])) gathered.push_back(columns[c * nyears + y]);
+        }
+        float mean = 0, sdev = 0;
+        MNSD(gathered, static_cast<std::int32_t>(gathered.size()), mean, sdev, 0);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(mean), std::bit_cast<std::uint32_t>(means[c]))
+            << nyears << " years, column " << c << " of " << count;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(sdev), std::bit_cast<std::uint32_t>(sdevs[c]))
+            << nyears << " years, column " << c << " of " << count;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace driver
