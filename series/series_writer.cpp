@@ -39,20 +39,20 @@ void write_index(textio::Io& io, int unit, std::string_view sid, std::int64_t fi
   std::array<Value, 22> values;
   for (;;) {
     if (!extra_record && position == count) return;
-    // Slots before the first value and after the last hold the filler pair.
-    bool finished = false;
-    for (int k = 0; k < 10; ++k) {
-      if (k + 1 >= slot && !finished) {
-        if (++position <= count) {
-          decade_values[k] = to_thousandths(xval[position - 1]);
-          decade_depths[k] = depths.empty() ? std::int32_t{1} : depths[position - 1];
-          continue;
-        }
-        finished = true;
-      }
-      decade_values[k] = index_end_marker;
-      decade_depths[k] = 0;
+    // Slots s to 10 take the values that are left; the slots before the
+    // first value and after the last hold the filler pair. The series is
+    // finished when a slot finds no value left.
+    const std::size_t room = static_cast<std::size_t>(11 - slot);
+    const std::size_t n = std::min(room, count - position);
+    const std::size_t from = static_cast<std::size_t>(slot - 1);
+    decade_values.fill(index_end_marker);
+    decade_depths.fill(0);
+    to_thousandths(xval.data() + position, n, decade_values.data() + from);
+    for (std::size_t k = 0; k < n; ++k) {
+      decade_depths[from + k] = depths.empty() ? std::int32_t{1} : depths[position + k];
     }
+    position += n;
+    const bool finished = n < room;
     const std::string_view quick = index_record_text(sid, year_value(year), decade_values, decade_depths, text);
     if (!quick.empty()) {
       io.write_line(unit, quick);
