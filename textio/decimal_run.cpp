@@ -163,8 +163,7 @@ std::size_t read_decimal_run(const char*& p, const char* end, float* out, std::s
     std::uint64_t lasts = mask & ~(mask >> 1) & ~(std::uint64_t{1} << 63);
     if (lasts == 0) break;  // an entry longer than the stretch
     const char* const base = q;
-    const std::size_t counted_from = taken;  // out[counted_from .. taken) hold counts
-    bool other = false;
+    std::size_t counted_from = taken;  // out[counted_from .. taken) hold counts
     while (lasts != 0) {
       const auto s = static_cast<std::size_t>(__builtin_ctzll(starts));
       const auto e = static_cast<std::size_t>(__builtin_ctzll(lasts)) + 1;
@@ -178,16 +177,19 @@ std::size_t read_decimal_run(const char*& p, const char* end, float* out, std::s
         continue;
       }
       finish_counts(out + counted_from, taken - counted_from);
-      other = true;
       // Any other entry is taken on its own, or the run ends there.
       float value;
       const char* after = three_decimals(base + s, base + e, value) ? base + e : read_one(base + s, end, value);
       if (after == nullptr) return taken;
       out[taken++] = value;
+      counted_from = taken;
       p = after;
-      break;  // a new stretch after it
+      if (taken == room) break;
+      // An entry that ended before its blank (at a comma or slash) leaves
+      // the rest of the stretch to a new one.
+      if (after != base + e) break;
     }
-    if (!other) finish_counts(out + counted_from, taken - counted_from);
+    finish_counts(out + counted_from, taken - counted_from);
     if (taken == room) return taken;
     q = p;
     while (q != end && *q == ' ') ++q;
