@@ -91,7 +91,7 @@ void MNSD_columns(const float* columns, std::size_t nyears, std::size_t count, f
 
 bool gather_series(WorkingSet& ws, std::span<const float> column) {
   ws.NVALS = 0;
-  std::size_t first = 0, last = 0;  // records of the first and last valid value
+  std::size_t first = 0;  // the record of the first valid value
   for (std::size_t y = 0; y < column.size(); ++y) {
     const float x = column[y];
     if (is_dropped(x)) continue;
@@ -99,7 +99,6 @@ bool gather_series(WorkingSet& ws, std::span<const float> column) {
       ws.SFIRSTYR = year_plus(ws.FIRSTYR, static_cast<std::int64_t>(y));
       first = y;
     }
-    last = y;
     ws.GATHERED[static_cast<std::size_t>(ws.NVALS)] = x;
     ws.DEPTH[static_cast<std::size_t>(ws.NVALS)] = faux_sample_depth;
     ++ws.NVALS;
@@ -111,6 +110,10 @@ bool gather_series(WorkingSet& ws, std::span<const float> column) {
     return false;
   }
   ws.SLASTYR = year_plus(ws.SFIRSTYR, std::int64_t{ws.NVALS} - 1);
+  // The last valid value, found from the end: the loop above pays nothing
+  // for it.
+  std::size_t last = column.size() - 1;
+  while (is_dropped(column[last])) --last;
   return last - first + 1 != static_cast<std::size_t>(ws.NVALS);
 }
 

@@ -9,7 +9,9 @@
 namespace textio {
 namespace {
 
-constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
+// Only a blank is a blank: a TAB kept in the line (a tab width of 0) is a
+// character that no number holds.
+constexpr bool is_blank(char c) { return c == ' '; }
 
 // The field with its blanks dropped. When the characters between the first
 // and the last non-blank are contiguous, that is a view of the field itself;

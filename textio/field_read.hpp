@@ -3,7 +3,9 @@
 // been read: integer fields Iw, fixed-point fields Fw.d and text fields A/Aw.
 //
 // Columns are counted from 0 here. A line shorter than a field is no error:
-// the missing columns are blanks.
+// the missing columns are blanks. A TAB is no blank: a line read with a tab
+// width of 0 keeps its TABs, and a TAB in a numeric field makes the field
+// unreadable.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,14 +27,14 @@ struct Field {
 Field extract_field(std::string_view line, std::size_t column, std::size_t width,
                     bool numeric) noexcept;
 
-// Integer field: every blank (and TAB) is dropped; what is left is an
+// Integer field: every blank is dropped; what is left is an
 // optional + or - followed by decimal digits. An empty field or a sign alone
 // is 0. Any other character, and a value outside the 32-bit signed range,
 // makes the field unreadable (false; `out` untouched).
 bool read_int_field(std::string_view field, std::int32_t& out) noexcept;
 
 // Fixed-point field with `decimals` implied decimals (the d of Fw.d): blanks
-// and TABs are dropped and the rest read by parse_real. A field that holds no
+// are dropped and the rest read by parse_real. A field that holds no
 // digit and nothing but an optional sign and point (empty, all blanks, "-",
 // "+.") is 0, as it is for integer fields. Anything else that is not a number
 // makes the field unreadable (false; `out` untouched).

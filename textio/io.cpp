@@ -105,10 +105,15 @@ Io::Io(std::istream& in, std::ostream& out, std::ostream& err, IoSettings settin
 
 Io::~Io() = default;
 
-FileChannel* Io::channel(int unit) {
-  for (auto& [number, ch] : channels_)
-    if (number == unit) return ch->is_open() ? ch.get() : nullptr;
+Io::Slot* Io::slot(int unit) {
+  for (Slot& s : channels_)
+    if (s.number == unit) return &s;
   return nullptr;
+}
+
+FileChannel* Io::channel(int unit) {
+  Slot* s = slot(unit);
+  return s != nullptr && s->channel->is_open() ? s->channel.get() : nullptr;
 }
 
 LineInput& Io::input(Op op, int unit) {
@@ -229,17 +234,15 @@ Outcome Io::read_list(int unit, std::span<const ListTarget> targets, Branches br
 }
 
 bool Io::open(int unit, std::string_view name, OpenStatus status, Branches branches) {
-  std::unique_ptr<FileChannel>* slot = nullptr;
-  for (auto& [number, ch] : channels_)
-    if (number == unit) slot = &ch;
-  if (slot == nullptr) {
-    channels_.emplace_back(unit, std::make_unique<FileChannel>());
-    slot = &channels_.back().second;
+  Slot* s = slot(unit);
+  if (s == nullptr) {
+    channels_.push_back({unit, std::make_unique<FileChannel>(), {}});
+    s = &channels_.back();
   }
-  FileChannel& ch = **slot;
-  if (ch.is_open()) close(unit);
-  const int err = ch.open(std::string(trim_blanks(name)), status,
-                          new_file_mode & ~settings_.create_mask, settings_.tab_width);
+  if (s->channel->is_open()) close(unit);
+  s->file_name = trim_blanks(name);
+  const int err = s->channel->open(s->file_name, status, new_file_mode & ~settings_.create_mask,
+                                   settings_.tab_width);
   if (err == 0) return true;
   if (branches.error) return false;
   fail_system(Op::open, unit, err);
@@ -249,6 +252,7 @@ void Io::close(int unit) {
   FileChannel* ch = channel(unit);
   if (ch == nullptr) return;  // closing a free channel does nothing
   if (int err = ch->close(); err != 0) fail_system(Op::close, unit, err);
+  slot(unit)->file_name.clear();
 }
 
 void Io::rewind(int unit) {
@@ -280,9 +284,10 @@ Outcome Io::pause(std::string_view message, Branches branches) {
 
 void Io::stop(std::string_view message, int status) {
   // Held output is written first; a failure there is no success.
-  for (auto& [number, ch] : channels_) {
-    if (!ch->is_open()) continue;
-    if (int err = ch->close(); err != 0) fail_system(Op::close, number, err);
+  for (Slot& s : channels_) {
+    if (!s.channel->is_open()) continue;
+    if (int err = s.channel->close(); err != 0) fail_system(Op::close, s.number, err);
+    s.file_name.clear();
   }
   if (message.find_first_not_of(' ') != std::string_view::npos) console_.write_error(message);
   throw RunEnd{status};
@@ -297,8 +302,8 @@ void Io::fail_system(Op op, int unit, int err) {
 }
 
 void Io::close_all_for_report() {
-  for (auto& [number, ch] : channels_)
-    if (ch->is_open()) (void)ch->close();  // the report below is what the user sees
+  for (Slot& s : channels_)
+    if (s.channel->is_open()) (void)s.channel->close();  // the report below is what the user sees
 }
 
 void Io::fail_out_of_memory() {
@@ -309,6 +314,11 @@ void Io::fail_out_of_memory() {
 void Io::report(std::string_view heading, std::string_view message, Op op, int unit) {
   report_lines(heading, message);
   console_.write_error("? " + std::string(op_name(op)) + "(UNIT=" + unit_name(unit) + ",...");
+  // A file channel names its file, so that a failed open of one of several
+  // files says which.
+  if (const Slot* s = slot(unit); s != nullptr && !s->file_name.empty()) {
+    console_.write_error("? FILE=" + s->file_name);
+  }
   end_report();
 }
 

@@ -7,9 +7,9 @@
 // branch for; any other outcome, a read that the operating system refused
 // (an error branch is for data that cannot be converted, never for that), and
 // any failure of a write, open, close, rewind or backspace, ends the run with
-// the failure report. The end of a run
-// (a stop or the failure report) throws `RunEnd`, which carries the exit
-// status to the program's entry point; it is the one non-local exit.
+// the failure report. The end of a run (a stop or the failure report) throws
+// `RunEnd`, which carries the exit status to the program's entry point; it is
+// the one non-local exit.
 
 #include <sys/types.h>
 
@@ -119,7 +119,9 @@ class Io {
   // caller names another (a run that ends because its input was bad).
   [[noreturn]] void stop(std::string_view message = {}, int status = exit_after_stop);
   // Ends the run with the failure report and exit status 255: a failure found
-  // by the text layer itself, or one that the operating system reported.
+  // by the text layer itself, or one that the operating system reported. The
+  // report's lines on the error stream: the heading, the message, the
+  // operation and unit, and for a file channel "? FILE=" with the file's name.
   [[noreturn]] void fail(Op op, int unit, std::string_view message);
   [[noreturn]] void fail_system(Op op, int unit, int err);
   // Ends the run when memory runs out: the report names no operation, since
@@ -135,7 +137,15 @@ class Io {
  private:
   Console console_;
   IoSettings settings_;
-  std::vector<std::pair<int, std::unique_ptr<FileChannel>>> channels_;
+  // A file channel number, its channel, and the name of the file it was last
+  // opened on (also when that open failed), cleared when the channel is
+  // closed without failure: the failure report names the file.
+  struct Slot {
+    int number;
+    std::unique_ptr<FileChannel> channel;
+    std::string file_name;
+  };
+  std::vector<Slot> channels_;
   LineBuilder line_;
   FreeFormReader free_form_;
 
@@ -145,6 +155,7 @@ class Io {
   // Ends the run for a write that a layout could not make.
   void check_layout_fault(WriteFault fault, int unit);
   void close_all_for_report();
+  Slot* slot(int unit);  // nullptr when the unit was never opened
   [[noreturn]] void report(std::string_view heading, std::string_view message, Op op, int unit);
   void report_lines(std::string_view heading, std::string_view message);
   [[noreturn]] void end_report();

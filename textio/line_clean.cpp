@@ -29,8 +29,7 @@ int tab_width_from_environment() {
   int width = 0;
   const char* end = text + std::strlen(text);
   auto [ptr, ec] = std::from_chars(text, end, width);
-  // A width beyond a line's worth of columns is no tab stop a user means.
-  if (ec != std::errc{} || ptr != end || width < 0 || width > 1024) return default_tab_width;
+  if (ec != std::errc{} || ptr != end || width < 0 || width > max_tab_width) return default_tab_width;
   return width;
 }
 

@@ -129,7 +129,8 @@ const std::regex any_report(
     any_warnings +
     "\\? (Run-time error|System Error):\n"
     "\\? [^\n]+\n"
-    "\\? (READ|WRITE|OPEN|CLOSE|REWIND|BACKSPACE)\\(UNIT=(\\*|[0-9]+|INTERNAL),\\.\\.\\.\n");
+    "\\? (READ|WRITE|OPEN|CLOSE|REWIND|BACKSPACE)\\(UNIT=(\\*|[0-9]+|INTERNAL),\\.\\.\\.\n"
+    "(\\? FILE=[^\n]+\n)?");
 
 class Program : public ::testing::Test {
  protected:
@@ -310,7 +311,8 @@ TEST_F(Program, FullDeviceEndsWithTheSystemErrorReport) {
     EXPECT_EQ(255, e.status);
     EXPECT_TRUE(std::regex_match(e.err, std::regex("\\? System Error:\n"
                                                    "\\? No space left on device\n"
-                                                   "\\? (WRITE|CLOSE)\\(UNIT=10,\\.\\.\\.\n")))
+                                                   "\\? (WRITE|CLOSE)\\(UNIT=10,\\.\\.\\.\n"
+                                                   "\\? FILE=!SW\\.CRN\n")))
         << e.err;
     EXPECT_TRUE(e.out.ends_with(press_return)) << e.out;
     EXPECT_EQ(std::string::npos, e.out.find("finished"));
@@ -326,7 +328,8 @@ TEST_F(Program, DirectoryWithoutWritePermissionEndsWithTheReport) {
   EXPECT_EQ(
       "? System Error:\n"
       "? Permission denied\n"
-      "? OPEN(UNIT=9,...\n",
+      "? OPEN(UNIT=9,...\n"
+      "? FILE=SW_Recon_Headers.txt\n",
       e.err);
   EXPECT_TRUE(e.out.ends_with("==> " + std::string(press_return))) << e.out;
   EXPECT_FALSE(fs::exists(work_ / "SW_Recon_Headers.txt"));
@@ -361,7 +364,9 @@ TEST_F(Program, OutputFileThatCannotBeWrittenEndsWithTheReport) {
     }
     const Exit e = run("xy.txt\n1\nrecon.txt\nSW\n\n");
     EXPECT_EQ(255, e.status);
-    EXPECT_EQ(std::string("? System Error:\n? ") + c.message + "\n? OPEN(UNIT=" + c.unit + ",...\n", e.err);
+    EXPECT_EQ(std::string("? System Error:\n? ") + c.message + "\n? OPEN(UNIT=" + c.unit + ",...\n? FILE=" +
+                  c.in_the_way + "\n",
+              e.err);
     EXPECT_TRUE(e.out.ends_with(ask_region + std::string(press_return))) << e.out;
     if (!c.directory) {
       EXPECT_EQ("an old line\n", read_file(way));
@@ -666,7 +671,7 @@ TEST_F(Program, CoordinateFileThatCannotBeReadEndsQuickly) {
   const Exit e = run("mem.txt\n1\nrecon.txt\nSW\n\n", 20);
   ASSERT_EQ(0, e.signal) << "still reading after 20 seconds";
   EXPECT_EQ(255, e.status);
-  EXPECT_EQ("? System Error:\n? Input/output error\n? READ(UNIT=9,...\n", e.err);
+  EXPECT_EQ("? System Error:\n? Input/output error\n? READ(UNIT=9,...\n? FILE=mem.txt\n", e.err);
   EXPECT_TRUE(e.out.ends_with("\n Lat Lon order check:\n" + std::string(press_return))) << e.out;
   EXPECT_FALSE(fs::exists(work_ / "SW_Recon_Headers.txt"));
 }

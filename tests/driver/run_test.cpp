@@ -375,7 +375,8 @@ TEST_F(Run, EmptyReconstructionFileEndsWithTheFailureReport) {
   EXPECT_EQ(
       "? Run-time error:\n"
       "? Attempt to read past end of file\n"
-      "? READ(UNIT=9,...\n",
+      "? READ(UNIT=9,...\n"
+      "? FILE=empty.txt\n",
       r.err);
   EXPECT_TRUE(outputs().empty());
 }
@@ -615,7 +616,7 @@ TEST_F(Run, CoordinateFileThatCannotBeReadEndsWithTheReport) {
   const Result r = run("xy.txt\n1\nrecon.txt\nSW\n\n");
   EXPECT_EQ(255, r.status);
   EXPECT_EQ(intro + ask_xy + xy_opened("xy.txt") + "\n Lat Lon order check:\n" + press_return, r.out);
-  EXPECT_EQ("? System Error:\n? Input/output error\n? READ(UNIT=9,...\n", r.err);
+  EXPECT_EQ("? System Error:\n? Input/output error\n? READ(UNIT=9,...\n? FILE=xy.txt\n", r.err);
   EXPECT_TRUE(outputs().empty());
 }
 
@@ -631,7 +632,8 @@ TEST_F(Run, OutputFileThatCannotBeOpenedEndsWithTheReport) {
     const Result r = run("xy.txt\n1\nrecon.txt\nSW\n\n");
     EXPECT_EQ(255, r.status);
     EXPECT_TRUE(r.out.ends_with(ask_region + press_return)) << r.out;
-    EXPECT_EQ("? System Error:\n? Is a directory\n? OPEN(UNIT=" + c.unit + ",...\n", r.err);
+    EXPECT_EQ("? System Error:\n? Is a directory\n? OPEN(UNIT=" + c.unit + ",...\n? FILE=" + c.in_the_way + "\n",
+              r.err);
   }
 }
 

@@ -325,6 +325,7 @@ TEST(Crnlist, ReadRefusedByTheSystem) {
               "? System Error:\n"
               "? Input/output error\n"
               "? READ(UNIT=10,...\n"
+              "? FILE=" + file + "\n"
               "crnlist: '" + file + "': a read failed after 0 series\n");
   }
 }

@@ -79,7 +79,7 @@ class Datar : public ::testing::Test {
     test_support::write_file(dir_ / "block.txt", file_text);
     std::istringstream in;
     std::ostringstream out, err;
-    textio::Io io(in, out, err, {8, 0});
+    textio::Io io(in, out, err, {tab_width_, 0});
     EXPECT_TRUE(io.open(series_unit, (dir_ / "block.txt").string(), textio::OpenStatus::old_file,
                         textio::no_branch));
     std::string text(text_length, unset_text);
@@ -110,6 +110,7 @@ class Datar : public ::testing::Test {
     return g;
   }
 
+  int tab_width_ = 8;  // TABSIZE
   test_support::ScratchDir dir_{"fauxcrn-datar"};
 };
 
@@ -195,6 +196,17 @@ TEST_F(Datar, Trouble) {
        {std::string(80, unset_text), end_of_file, 1950, {}, "", "<end>"}},
   };
   for (const Case& c : cases) check(c);
+}
+
+// With TABs kept in the lines (TABSIZE=0), a TAB inside a value field is no
+// blank: the field cannot be read, and DATAR says so. Expanded, the same
+// line reads.
+TEST_F(Datar, TabKeptInAValueField) {
+  const std::string file = header("N ", 2, 1900, "(2I3)") + "\n" + "1\t2  3\nline after the block\n";
+  tab_width_ = 0;
+  check({"TAB kept", file, {std::string(80, unset_text), 2, 1900, {}, error_reading, "line after the block"}});
+  tab_width_ = 8;
+  check({"TAB expanded", file, {std::string(80, unset_text), 2, 1900, {1, 0}, "", "line after the block"}});
 }
 
 TEST_F(Datar, TextSetUpToItsLengthAndAtMost80) {

@@ -838,7 +838,8 @@ TEST_F(TrrwRead, UnknownModeEndsTheRunWithTheFailureReport) {
     EXPECT_EQ(err_.str(),
               "? Run-time error:\n"
               "? Sbr TRRW:  Unknown mode code\n"
-              "? READ(UNIT=10,...\n");
+              "? READ(UNIT=10,...\n"
+              "? FILE=" + (dir_ / "series.txt").string() + "\n");
   }
 }
 

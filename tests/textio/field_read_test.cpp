@@ -50,7 +50,6 @@ TEST(ReadIntField, BlanksDroppedEmptyAndSignAloneAreZero) {
       {"     ", 0},
       {"-", 0},
       {" + ", 0},
-      {"\t42", 42},
       {"2147483647", 2147483647},
       {" -2147483648", -2147483647 - 1},
       {"000000000000000000009", 9},
@@ -65,7 +64,9 @@ TEST(ReadIntField, BlanksDroppedEmptyAndSignAloneAreZero) {
 TEST(ReadIntField, IllegalCharactersAndValuesBeyond32BitsAreUnreadable) {
   for (std::string_view field :
        {"1.5", "1e3", "12-", "1-2", "--1", "+-1", "- -1", "1,2", "abc", " x ", "2147483648", "-2147483649",
-        "99999999999"}) {
+        "99999999999",
+        // A TAB kept in a line (tab width 0) is no blank.
+        "1\t2", "\t42", "42\t"}) {
     std::int32_t out = 77;
     EXPECT_FALSE(read_int_field(field, out)) << '"' << field << '"';
     EXPECT_EQ(77, out) << '"' << field << '"';
@@ -103,7 +104,7 @@ TEST(ReadFixedField, ImpliedDecimalsBlanksAndEmptyFields) {
 }
 
 TEST(ReadFixedField, UnreadableFields) {
-  for (std::string_view field : {"abc", "1.2.3", "1,2", "e5", "1.5-", "- 1 -"}) {
+  for (std::string_view field : {"abc", "1.2.3", "1,2", "e5", "1.5-", "- 1 -", "1.\t5", "\t1.5"}) {
     float out = 77.0f;
     EXPECT_FALSE(read_fixed_field(field, 3, out)) << '"' << field << '"';
     EXPECT_EQ(77.0f, out) << '"' << field << '"';

@@ -120,7 +120,8 @@ TEST_F(IoTest, OpenFailureWithoutBranchEndsTheRun) {
   EXPECT_EQ(err_.str(),
             "? System Error:\n"
             "? No such file or directory\n"
-            "? OPEN(UNIT=9,...\n");
+            "? OPEN(UNIT=9,...\n"
+            "? FILE=" + path("missing.txt") + "\n");
   EXPECT_EQ(out_.str(), "Press RETURN to quit the program.\n");
 }
 
@@ -191,6 +192,10 @@ TEST(IoSettings, FromEnvironment) {
       {"8", "x", 0, 8},       // not octal, not a number
       {"1000", "-1", 0, 8},   // beyond the permission bits, negative
       {"22 ", "8 ", 0, 8},    // trailing garbage
+      {nullptr, "1025", 0, 1025},
+      {nullptr, "99999", 0, 99999},
+      {nullptr, "100000", 0, 8},  // beyond the widest tab width
+      {nullptr, "99999999999999999999", 0, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.umask ? c.umask : "(unset)") + " " + (c.tabsize ? c.tabsize : "(unset)"));
@@ -444,7 +449,8 @@ TEST_F(IoTest, ReadPastEndWithoutBranch) {
   EXPECT_EQ(err_.str(),
             "? Run-time error:\n"
             "? Attempt to read past end of file\n"
-            "? READ(UNIT=9,...\n");
+            "? READ(UNIT=9,...\n"
+            "? FILE=" + path("empty.txt") + "\n");
   EXPECT_EQ(out_.str(), "Press RETURN to quit the program.\n");
   // The report waited for one line, and wrote the held output first.
   std::string rest;
@@ -485,7 +491,8 @@ TEST_F(IoTest, UnreadableNumber) {
   EXPECT_EQ(err_.str(),
             "? Run-time error:\n"
             "? Illegal character in numeric input\n"
-            "? READ(UNIT=9,...\n");
+            "? READ(UNIT=9,...\n"
+            "? FILE=" + path("in.txt") + "\n");
 }
 
 // /proc/self/mem opens, and every read of it at its start fails with EIO:
@@ -518,7 +525,8 @@ TEST_F(IoTest, ReadRefusedByTheSystemEndsTheRunWhateverTheBranches) {
     EXPECT_EQ(err_.str(),
               "? System Error:\n"
               "? Input/output error\n"
-              "? READ(UNIT=9,...\n");
+              "? READ(UNIT=9,...\n"
+              "? FILE=/proc/self/mem\n");
   }
 }
 
@@ -555,7 +563,8 @@ TEST_F(IoTest, FullDiskIsReportedAtClose) {
   EXPECT_EQ(err_.str(),
             "? System Error:\n"
             "? No space left on device\n"
-            "? CLOSE(UNIT=10,...\n");
+            "? CLOSE(UNIT=10,...\n"
+            "? FILE=/dev/full\n");
   EXPECT_EQ(out_.str(), "Press RETURN to quit the program.\n");
 }
 
@@ -570,7 +579,8 @@ TEST_F(IoTest, FullDiskIsReportedAtStop) {
   EXPECT_EQ(err_.str(),
             "? System Error:\n"
             "? No space left on device\n"
-            "? CLOSE(UNIT=10,...\n");
+            "? CLOSE(UNIT=10,...\n"
+            "? FILE=/dev/full\n");
   EXPECT_EQ(file("other.txt"), "kept\n");
 }
 
@@ -586,7 +596,8 @@ TEST_F(IoTest, FullDiskIsReportedAtTheWriteThatFillsABlock) {
   EXPECT_EQ(err_.str(),
             "? System Error:\n"
             "? No space left on device\n"
-            "? WRITE(UNIT=10,...\n");
+            "? WRITE(UNIT=10,...\n"
+            "? FILE=/dev/full\n");
 }
 
 TEST_F(IoTest, StopWithBlankMessageWritesNothing) {
