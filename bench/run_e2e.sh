@@ -11,7 +11,8 @@
 #   seconds       wall-clock time of the run
 #   MB/s          input MB / seconds
 #   peak RSS MB   maximum resident set size of the run
-#   target MB     1.25 * 4 bytes * ngrid * nyears + 64 MB
+#   target MB     2.5 bytes * ngrid * nyears + 32 MB (the bound for PDSI-like
+#                 values of three decimals, which gen_recon writes)
 # MB here are 2^20 bytes throughout.
 #
 # Without a work dir a fresh temporary directory is used and removed at the
@@ -82,7 +83,7 @@ rss_kb=$(awk -F': ' '/Maximum resident set size/ { print $NF }' "$work_dir/time.
 
 awk -v bytes="$input_bytes" -v s="$seconds" -v kb="$rss_kb" -v g="$ngrid" -v y="$nyears" 'BEGIN {
   mb = bytes / 1048576
-  target = (1.25 * 4 * g * y) / 1048576 + 64
+  target = (2.5 * g * y) / 1048576 + 32
   peak = kb / 1024
   printf "grid points:  %d\n", g
   printf "years:        %d\n", y
