@@ -31,13 +31,18 @@ void MNSD(std::span<const float> values, std::int32_t n, float& mean, float& sde
 
 namespace {
 
-// Four columns' values of year y as one vector, and which of them are valid.
-inline __m128 four_values(const float* columns, std::size_t nyears, std::size_t y, __m128& valid) {
-  const __m128 x = _mm_set_ps(columns[3 * nyears + y], columns[2 * nyears + y], columns[nyears + y], columns[y]);
+// The lanes that hold a value gather_series keeps: all bits set, else none.
+inline __m128 valid_lanes(__m128 x) {
   const __m128i exponent = _mm_set1_epi32(0x7F800000);
   const __m128i finite =
       _mm_xor_si128(_mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(x), exponent), exponent), _mm_set1_epi32(-1));
-  valid = _mm_andnot_ps(_mm_cmpeq_ps(x, _mm_set1_ps(missing_value)), _mm_castsi128_ps(finite));
+  return _mm_andnot_ps(_mm_cmpeq_ps(x, _mm_set1_ps(missing_value)), _mm_castsi128_ps(finite));
+}
+
+// Four columns' values of year y as one vector, and which of them are valid.
+inline __m128 four_values(const float* columns, std::size_t nyears, std::size_t y, __m128& valid) {
+  const __m128 x = _mm_set_ps(columns[3 * nyears + y], columns[2 * nyears + y], columns[nyears + y], columns[y]);
+  valid = valid_lanes(x);
   return x;
 }
 
@@ -91,18 +96,38 @@ void MNSD_columns(const float* columns, std::size_t nyears, std::size_t count, f
 
 bool gather_series(WorkingSet& ws, std::span<const float> column) {
   ws.NVALS = 0;
+  const float* x = column.data();
+  const std::size_t size = column.size();
   std::size_t first = 0;  // the record of the first valid value
-  for (std::size_t y = 0; y < column.size(); ++y) {
-    const float x = column[y];
-    if (is_dropped(x)) continue;
-    if (ws.NVALS == 0) {
-      ws.SFIRSTYR = year_plus(ws.FIRSTYR, static_cast<std::int64_t>(y));
-      first = y;
+  while (first < size && is_dropped(x[first])) ++first;
+  if (first < size) ws.SFIRSTYR = year_plus(ws.FIRSTYR, static_cast<std::int64_t>(first));
+  // From the first valid value on, four records at a time while all four
+  // are valid, as they nearly always are; one by one where one is dropped.
+  float* gathered = ws.GATHERED.data();
+  std::int32_t* depth = ws.DEPTH.data();
+  std::size_t n = 0;
+  std::size_t y = first;
+  const __m128i depths = _mm_set1_epi32(faux_sample_depth);
+  for (; y + 4 <= size; y += 4) {
+    const __m128 four = _mm_loadu_ps(x + y);
+    if (_mm_movemask_ps(valid_lanes(four)) == 0xF) {
+      _mm_storeu_ps(gathered + n, four);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + n), depths);
+      n += 4;
+      continue;
     }
-    ws.GATHERED[static_cast<std::size_t>(ws.NVALS)] = x;
-    ws.DEPTH[static_cast<std::size_t>(ws.NVALS)] = faux_sample_depth;
-    ++ws.NVALS;
+    for (std::size_t i = y; i < y + 4; ++i) {
+      if (is_dropped(x[i])) continue;
+      gathered[n] = x[i];
+      depth[n++] = faux_sample_depth;
+    }
   }
+  for (; y < size; ++y) {
+    if (is_dropped(x[y])) continue;
+    gathered[n] = x[y];
+    depth[n++] = faux_sample_depth;
+  }
+  ws.NVALS = static_cast<std::int32_t>(n);
   if (ws.NVALS == 0) {
     // No values: an empty range that starts at the reconstruction's first year.
     ws.SFIRSTYR = ws.FIRSTYR;

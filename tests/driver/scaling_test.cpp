@@ -89,6 +89,37 @@ TEST(GatherSeries, DropsMissingValuesAndPacksTheRest) {
   }
 }
 
+TEST(GatherSeries, LongColumnsKeepEveryValidValueInOrder) {
+  // Dropped values alone, in runs and at the ends, at every place of the
+  // four-record steps.
+  std::mt19937 random(17);
+  for (int c = 0; c < 200; ++c) {
+    std::vector<float> column(1 + random() % 300);
+    const unsigned dropped_percent = random() % 60;
+    for (std::size_t y = 0; y < column.size(); ++y) {
+      const unsigned r = random() % 100;
+      column[y] = r >= dropped_percent ? static_cast<float>(y) + 0.5f : r % 3 == 0 ? nan : r % 3 == 1 ? -inf : M;
+    }
+    std::vector<float> kept;
+    std::size_t first = column.size();
+    for (std::size_t y = 0; y < column.size(); ++y) {
+      if (column[y] == M || !std::isfinite(column[y])) continue;
+      if (kept.empty()) first = y;
+      kept.push_back(column[y]);
+    }
+    WorkingSet ws = set_for(column, 1901);
+    const bool gap = gather_series(ws, column);
+    ASSERT_EQ(kept, std::vector<float>(ws.GATHERED.begin(), ws.GATHERED.begin() + ws.NVALS));
+    ASSERT_EQ(std::vector<std::int32_t>(kept.size(), 10),
+              std::vector<std::int32_t>(ws.DEPTH.begin(), ws.DEPTH.begin() + ws.NVALS));
+    if (!kept.empty()) {
+      EXPECT_EQ(1901 + static_cast<std::int32_t>(first), ws.SFIRSTYR);
+      const auto last = static_cast<std::size_t>(kept.back() - 0.5f);
+      EXPECT_EQ(last - first + 1 != kept.size(), gap);
+    }
+  }
+}
+
 TEST(GatherSeries, AllMissingGivesAnEmptyRangeAtTheFirstYear) {
   const std::vector<float> column{M, M, M};
   WorkingSet ws = set_for(column, -5);
