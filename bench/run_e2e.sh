@@ -11,7 +11,8 @@
 #   seconds       wall-clock time of the run
 #   MB/s          input MB / seconds
 #   peak RSS MB   maximum resident set size of the run
-#   target MB     1.25 * 4 bytes * ngrid * nyears + 64 MB
+#   target MB     2.5 bytes * ngrid * nyears + 32 MB (the bound for PDSI-like
+#                 values of three decimals, which gen_recon writes)
 # MB here are 2^20 bytes throughout.
 #
 # Without a work dir a fresh temporary directory is used and removed at the
@@ -41,32 +42,16 @@ prog="$build_dir/fauxcrn"
 [[ -x /usr/bin/time ]] || { echo "/usr/bin/time not found (Debian package: time)" >&2; exit 1; }
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
+source "$source_dir/bench/dataset.sh"
 if [[ $# -eq 4 ]]; then
-  work_dir=$(realpath -m "$4")
-  case "$work_dir/" in
-    "$source_dir"/*)
-      echo "work dir $work_dir lies inside the source tree: choose one outside it" >&2
-      exit 1
-      ;;
-  esac
+  work_dir=$(outside_source_tree "$source_dir" "$4")
   mkdir -p "$work_dir"
 else
   work_dir=$(mktemp -d "${TMPDIR:-/tmp}/fauxcrn-e2e.XXXXXX")
   trap 'rm -rf "$work_dir"' EXIT
 fi
 
-# The dataset is reused when the stamp of the last generation matches.
-stamp="gen_recon $ngrid $nyears --seed $seed --step 0.5"
-if [[ -f $work_dir/recon.txt && -f $work_dir/xy.txt && -f $work_dir/.dataset &&
-      "$(cat "$work_dir/.dataset")" == "$stamp" ]]; then
-  echo "reusing the dataset in $work_dir"
-else
-  echo "generating $ngrid grid points x $nyears years in $work_dir"
-  rm -f "$work_dir/.dataset"
-  # A 0.5 degree step keeps even 15000 grid points on a plausible map.
-  "$gen" "$ngrid" "$nyears" "$work_dir" --seed "$seed" --step 0.5
-  echo "$stamp" > "$work_dir/.dataset"
-fi
+prepare_dataset "$gen" "$ngrid" "$nyears" "$seed" "$work_dir"
 
 input_bytes=$(stat -c %s "$work_dir/recon.txt")
 
@@ -98,7 +83,7 @@ rss_kb=$(awk -F': ' '/Maximum resident set size/ { print $NF }' "$work_dir/time.
 
 awk -v bytes="$input_bytes" -v s="$seconds" -v kb="$rss_kb" -v g="$ngrid" -v y="$nyears" 'BEGIN {
   mb = bytes / 1048576
-  target = (1.25 * 4 * g * y) / 1048576 + 64
+  target = (2.5 * g * y) / 1048576 + 32
   peak = kb / 1024
   printf "grid points:  %d\n", g
   printf "years:        %d\n", y

@@ -1,9 +1,12 @@
 #include "driver/output.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
+#include <new>
 #include <string_view>
 
 #include "driver/scaling.hpp"
@@ -39,16 +42,15 @@ void build_header(Io& io, WorkingSet& ws) {
                      lat.minutes, lon.degrees, lon.minutes, text_of(grid_number), text_of(ws.FNAME)});
 }
 
-void write_grid_point(Io& io, WorkingSet& ws, std::span<const float> column) {
-  static const Layout whole_line = Layout::fixed("(A)");
+void write_grid_point(Io& io, WorkingSet& ws, std::span<const float> column, float mean, float sdev) {
   if (gather_series(ws, column)) {
     const std::size_t gap = first_gap(column);
     ws.checks.series_with_gap(ws.IGRID, gap, year_plus(ws.FIRSTYR, static_cast<std::int64_t>(gap)));
   }
-  scale_series(ws);
+  scale_series(ws, mean, sdev);
   build_header(io, ws);
-  io.write(header_unit, whole_line, {text_of(ws.HEADER)});
-  io.write(chronology_unit, whole_line, {text_of(ws.HEADER)});
+  io.write_line(header_unit, text_of(ws.HEADER));
+  io.write_line(chronology_unit, text_of(ws.HEADER));
   series::TRRW(io, ws.SERID, ws.SFIRSTYR, ws.NVALS, ws.SERIES, ws.DEPTH, ws.NSER, chronology_unit,
                ws.ILIST, "IW", ws.TITLE);
 }
@@ -103,23 +105,32 @@ void prepare_conversion(WorkingSet& ws) {
   // columns' buffer is bounded to a few megabytes for very long records.
   constexpr std::size_t buffer_values = std::size_t{2} << 20;
   ws.block_width = std::clamp<std::size_t>(buffer_values / std::max<std::size_t>(nyears, 1), 16, 256);
-  ws.block_columns.assign(ws.block_width * nyears, 0.0f);
+  // The columns are written across, one value per column and year: on huge
+  // pages, where the system offers them, so that the columns of a block do
+  // not each need a page table entry of their own.
+  constexpr std::size_t huge_page = std::size_t{2} << 20;
+  const std::size_t bytes = (std::max<std::size_t>(ws.block_width * nyears * sizeof(float), 1) + huge_page - 1) /
+                            huge_page * huge_page;
+  ws.block_columns.reset(static_cast<float*>(std::aligned_alloc(huge_page, bytes)));
+  if (!ws.block_columns) throw std::bad_alloc();
+  (void)::madvise(ws.block_columns.get(), bytes, MADV_HUGEPAGE);
+  ws.block_means.assign(ws.block_width, 0.0f);
+  ws.block_sdevs.assign(ws.block_width, 0.0f);
 }
 
 void write_grid_points(Io& io, WorkingSet& ws) {
   const auto ngrid = static_cast<std::size_t>(std::max(ws.NGRID, 0));
   const auto nyears = static_cast<std::size_t>(std::max(ws.NYEARS, 0));
   const std::size_t block = ws.block_width;
-  std::vector<float>& columns = ws.block_columns;
+  const std::span<float> columns(ws.block_columns.get(), block * nyears);
   for (std::size_t first = 0; first < ngrid; first += block) {
     const std::size_t width = std::min(block, ngrid - first);
-    for (std::size_t y = 0; y < nyears; ++y) {
-      const float* row = ws.RECON.row_data(y) + first;
-      for (std::size_t j = 0; j < width; ++j) columns[j * nyears + y] = row[j];
-    }
+    ws.RECON.copy_columns(first, width, nyears, columns.data());
+    MNSD_columns(columns.data(), nyears, width, ws.block_means.data(), ws.block_sdevs.data());
     for (std::size_t j = 0; j < width; ++j) {
       ws.IGRID = static_cast<std::int32_t>(first + j + 1);
-      write_grid_point(io, ws, std::span<const float>(columns).subspan(j * nyears, nyears));
+      write_grid_point(io, ws, columns.subspan(j * nyears, nyears), ws.block_means[j],
+                       ws.block_sdevs[j]);
     }
   }
 }

@@ -1,10 +1,15 @@
 #include "driver/recon_store.hpp"
 
+#include <emmintrin.h>
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <cstdint>
+#include <bit>
+#include <cmath>
+#include <cstring>
 #include <new>
+
+#include "driver/scaling.hpp"
 
 namespace driver {
 
@@ -13,11 +18,11 @@ namespace {
 // Blocks are mapped from the system directly, aligned to 2 MiB and marked
 // for huge pages where the system offers them: a reconstruction of hundreds of
 // megabytes then costs a few hundred page faults rather than tens of
-// thousands. New mappings read as zeros.
+// thousands. Pages are touched only as rows are kept.
 constexpr std::size_t huge_page = std::size_t{2} << 20;
-constexpr std::size_t block_bytes = 4 * huge_page;
+constexpr std::size_t block_bytes = 4 * huge_page;  // of 16-bit counts
 
-float* map_block(std::size_t bytes) {
+void* map_block(std::size_t bytes) {
   const std::size_t span = bytes + huge_page;
   void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) throw std::bad_alloc();
@@ -28,28 +33,176 @@ float* map_block(std::size_t bytes) {
   const std::uintptr_t end = start + span;
   if (end > tail) ::munmap(reinterpret_cast<void*>(tail), end - tail);
   (void)::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
-  return reinterpret_cast<float*>(aligned);
+  return reinterpret_cast<void*>(aligned);
 }
 
 std::size_t round_up(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
+// Counts of thousandths run from -32766 to 32767; the two counts below them
+// stand for the marker and for a value in the side list.
+constexpr std::int16_t marker_count = -32768;
+constexpr std::int16_t side_count = -32767;
+constexpr std::int32_t lowest_count = -32766;
+constexpr std::int32_t highest_count = 32767;
+
+const std::uint32_t marker_bits = std::bit_cast<std::uint32_t>(missing_value);
+
+inline float from_count(std::int32_t count) { return static_cast<float>(count) / 1000.0f; }
+
+// The count of thousandths of `x`, or false when x has none in range. An
+// exact number of thousandths k (|k| < 2^15) converted to a float differs
+// from k / 1000 by far less than half a thousandth after multiplying by 1000,
+// so rounding the product finds k; the division back decides, bit for bit
+// (-0.0 and anything else with no exact count fail it).
+inline bool to_count(float x, std::int16_t& count) {
+  if (std::bit_cast<std::uint32_t>(x) == marker_bits) {
+    count = marker_count;
+    return true;
+  }
+  const float product = x * 1000.0f;
+  if (!(product > lowest_count - 0.5f && product < highest_count + 0.5f)) return false;
+  const auto k = static_cast<std::int32_t>(std::nearbyint(product));
+  if (std::bit_cast<std::uint32_t>(from_count(k)) != std::bit_cast<std::uint32_t>(x)) return false;
+  count = static_cast<std::int16_t>(k);
+  return true;
+}
+
+// Four values at once: their counts, and a mask of the lanes that have one.
+inline __m128i counts_of_four(__m128 x, __m128i& fits) {
+  const __m128i bits = _mm_castps_si128(x);
+  const __m128i k = _mm_cvtps_epi32(_mm_mul_ps(x, _mm_set1_ps(1000.0f)));
+  const __m128 back = _mm_div_ps(_mm_cvtepi32_ps(k), _mm_set1_ps(1000.0f));
+  const __m128i exact = _mm_cmpeq_epi32(_mm_castps_si128(back), bits);
+  const __m128i in_range = _mm_and_si128(_mm_cmpgt_epi32(k, _mm_set1_epi32(lowest_count - 1)),
+                                         _mm_cmplt_epi32(k, _mm_set1_epi32(highest_count + 1)));
+  const __m128i marker = _mm_cmpeq_epi32(bits, _mm_set1_epi32(static_cast<int>(marker_bits)));
+  fits = _mm_or_si128(_mm_and_si128(exact, in_range), marker);
+  return _mm_or_si128(_mm_andnot_si128(marker, k), _mm_and_si128(marker, _mm_set1_epi32(marker_count)));
+}
+
 }  // namespace
 
-void ReconStore::Unmap::operator()(float* p) const { ::munmap(p, bytes); }
+void ReconStore::Unmap::operator()(void* p) const { ::munmap(p, bytes); }
 
 ReconStore::ReconStore(std::size_t ngrid)
     : ngrid_(ngrid),
       rows_per_block_(std::max<std::size_t>(
-          1, block_bytes / sizeof(float) / std::max<std::size_t>(ngrid, 1))) {}
+          1, block_bytes / sizeof(std::int16_t) / std::max<std::size_t>(ngrid, 1))),
+      next_(ngrid, 0.0f) {}
 
-std::span<float> ReconStore::row(std::size_t y) {
-  const std::size_t block = y / rows_per_block_;
-  while (blocks_.size() <= block) {
+std::size_t ReconStore::wide_blocks() const {
+  return static_cast<std::size_t>(std::count_if(blocks_.begin(), blocks_.end(), [](const Block& b) { return b.wide; }));
+}
+
+void ReconStore::keep_row() {
+  const std::size_t in_block = rows_ % rows_per_block_;
+  if (in_block == 0) {
     const std::size_t bytes =
-        round_up(std::max<std::size_t>(rows_per_block_ * ngrid_ * sizeof(float), 1), huge_page);
-    blocks_.emplace_back(map_block(bytes), Unmap{bytes});
+        round_up(std::max<std::size_t>(rows_per_block_ * ngrid_ * sizeof(std::int16_t), 1), huge_page);
+    blocks_.push_back(Block{std::unique_ptr<void, Unmap>(map_block(bytes), Unmap{bytes}), false, {}});
   }
-  return {blocks_[block].get() + (y % rows_per_block_) * ngrid_, ngrid_};
+  Block& block = blocks_.back();
+  const float* in = next_.data();
+  const std::size_t n = ngrid_;
+  const std::size_t base = in_block * n;
+  if (block.wide) {
+    std::memcpy(static_cast<float*>(block.data.get()) + base, in, n * sizeof(float));
+  } else {
+    std::int16_t* out = static_cast<std::int16_t*>(block.data.get()) + base;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      __m128i fits_low, fits_high;
+      const __m128i low = counts_of_four(_mm_loadu_ps(in + i), fits_low);
+      const __m128i high = counts_of_four(_mm_loadu_ps(in + i + 4), fits_high);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(low, high));
+      if (_mm_movemask_epi8(_mm_and_si128(fits_low, fits_high)) != 0xFFFF) {
+        for (std::size_t j = i; j < i + 8; ++j) {
+          std::int16_t count;
+          if (to_count(in[j], count)) {
+            out[j] = count;
+          } else {
+            out[j] = side_count;
+            block.side.push_back({static_cast<std::uint32_t>(base + j), in[j]});
+          }
+        }
+      }
+    }
+    for (; i < n; ++i) {
+      std::int16_t count;
+      if (to_count(in[i], count)) {
+        out[i] = count;
+      } else {
+        out[i] = side_count;
+        block.side.push_back({static_cast<std::uint32_t>(base + i), in[i]});
+      }
+    }
+    // Values that are no counts of thousandths take 8 bytes each in the side
+    // list (up to twice that while it grows); beyond an eighth of the values
+    // plain floats are smaller.
+    if (block.side.size() > (in_block + 1) * n / 8) widen(block, in_block + 1);
+  }
+  std::fill(next_.begin(), next_.end(), 0.0f);
+  ++rows_;
+}
+
+void ReconStore::widen(Block& block, std::size_t rows_in_block) {
+  const std::size_t bytes = round_up(rows_per_block_ * ngrid_ * sizeof(float), huge_page);
+  std::unique_ptr<void, Unmap> wide(map_block(bytes), Unmap{bytes});
+  float* out = static_cast<float*>(wide.get());
+  const auto* counts = static_cast<const std::int16_t*>(block.data.get());
+  const std::size_t n = rows_in_block * ngrid_;
+  for (std::size_t i = 0; i < n; ++i) {
+    out[i] = counts[i] == marker_count ? missing_value : from_count(counts[i]);
+  }
+  for (const SideValue& s : block.side) out[s.at] = s.value;
+  block.data = std::move(wide);
+  block.wide = true;
+  block.side = {};
+}
+
+float ReconStore::side_value(const Block& block, std::uint32_t at) const {
+  const auto it = std::lower_bound(block.side.begin(), block.side.end(), at,
+                                   [](const SideValue& s, std::uint32_t a) { return s.at < a; });
+  return it->value;
+}
+
+void ReconStore::copy_columns(std::size_t first, std::size_t width, std::size_t nrows,
+                              float* columns) const {
+  alignas(16) float row_values[8];
+  for (std::size_t y = 0; y < nrows; ++y) {
+    const Block& block = blocks_[y / rows_per_block_];
+    const std::size_t base = (y % rows_per_block_) * ngrid_ + first;
+    if (block.wide) {
+      const float* row = static_cast<const float*>(block.data.get()) + base;
+      for (std::size_t j = 0; j < width; ++j) columns[j * nrows + y] = row[j];
+      continue;
+    }
+    const std::int16_t* row = static_cast<const std::int16_t*>(block.data.get()) + base;
+    std::size_t j = 0;
+    for (; j + 8 <= width; j += 8) {
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
+      if (_mm_movemask_epi8(_mm_cmplt_epi16(c, _mm_set1_epi16(lowest_count))) == 0) {
+        const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(c, c), 16);
+        const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(c, c), 16);
+        _mm_store_ps(row_values, _mm_div_ps(_mm_cvtepi32_ps(low), _mm_set1_ps(1000.0f)));
+        _mm_store_ps(row_values + 4, _mm_div_ps(_mm_cvtepi32_ps(high), _mm_set1_ps(1000.0f)));
+        for (std::size_t l = 0; l < 8; ++l) columns[(j + l) * nrows + y] = row_values[l];
+        continue;
+      }
+      for (std::size_t l = j; l < j + 8; ++l) {
+        const std::int16_t count = row[l];
+        columns[l * nrows + y] = count == marker_count ? missing_value
+                                 : count == side_count ? side_value(block, static_cast<std::uint32_t>(base + l))
+                                                       : from_count(count);
+      }
+    }
+    for (; j < width; ++j) {
+      const std::int16_t count = row[j];
+      columns[j * nrows + y] = count == marker_count ? missing_value
+                               : count == side_count ? side_value(block, static_cast<std::uint32_t>(base + j))
+                                                     : from_count(count);
+    }
+  }
 }
 
 }  // namespace driver

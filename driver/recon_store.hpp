@@ -1,11 +1,22 @@
 #pragma once
 // RECON: the reconstruction values, one row of NGRID values per year record.
 //
-// The rows live in blocks of several megabytes that are never moved or given
-// back during the run, so the storage grows with the file without the copy
-// (and the doubled memory) of a growing array. A new block is all zeros.
+// Reconstructions hold values of a few units with three decimals (PDSI and
+// the like). Such a value, an exact number of thousandths within +-32.766, is
+// kept as a 16-bit count of thousandths: dividing the count by 1000 in 32-bit
+// floating point gives back exactly the float that the reader made of the
+// text, since both are the float nearest to the same decimal value. The
+// missing-value marker has a count of its own; any other value (more
+// decimals, larger, not a number) is kept exactly in a side list. A block of
+// rows whose side list grows beyond an eighth of its values is widened to
+// plain 32-bit floats, so the store never holds more than 4 bytes per value.
+//
+// The rows live in blocks of several megabytes that are never moved during
+// the run, so the storage grows with the file without the copy (and the
+// doubled memory) of a growing array.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
@@ -16,23 +27,47 @@ class ReconStore {
  public:
   explicit ReconStore(std::size_t ngrid = 0);
 
-  // The row of year record y (counted from 0), made when first asked for.
+  // The row of the year record being read: NGRID zeros to read into. Rows
+  // are kept in the order of the records.
+  std::span<float> next_row() { return next_; }
+  // Keeps the row filled since next_row() as the next row of the store.
   // Throws std::bad_alloc when memory runs out.
-  std::span<float> row(std::size_t y);
-  // A row already made.
-  const float* row_data(std::size_t y) const {
-    return blocks_[y / rows_per_block_].get() + (y % rows_per_block_) * ngrid_;
-  }
+  void keep_row();
+
   std::size_t ngrid() const { return ngrid_; }
+  std::size_t rows() const { return rows_; }
+
+  // Copies the values of grid points first .. first + width - 1 in rows
+  // 0 .. nrows - 1 into `columns`, grid point by grid point: the value of
+  // grid point first + j in row y goes to columns[j * nrows + y].
+  void copy_columns(std::size_t first, std::size_t width, std::size_t nrows, float* columns) const;
+
+  // The number of blocks kept as plain floats.
+  std::size_t wide_blocks() const;
 
  private:
   struct Unmap {
     std::size_t bytes;
-    void operator()(float* p) const;
+    void operator()(void* p) const;
   };
+  struct SideValue {
+    std::uint32_t at;  // place in the block: row in block * NGRID + grid point
+    float value;
+  };
+  struct Block {
+    std::unique_ptr<void, Unmap> data;  // 16-bit counts, or floats once wide
+    bool wide = false;
+    std::vector<SideValue> side;        // in the order of their places
+  };
+
   std::size_t ngrid_;
   std::size_t rows_per_block_;
-  std::vector<std::unique_ptr<float[], Unmap>> blocks_;
+  std::size_t rows_ = 0;
+  std::vector<float> next_;
+  std::vector<Block> blocks_;
+
+  void widen(Block& block, std::size_t rows_in_block);
+  float side_value(const Block& block, std::uint32_t at) const;
 };
 
 }  // namespace driver

@@ -17,10 +17,10 @@ void read_year_records(Io& io, WorkingSet& ws, Answers& answers) {
   static const textio::Layout error_line = textio::Layout::fixed("(/,1X,A,I6)");
   ws.NYEARS = 1;
   for (;;) {
-    const std::array targets{textio::list_int(ws.IYEAR),
-                             textio::list_floats(ws.RECON.row(static_cast<std::size_t>(ws.NYEARS) - 1))};
+    const std::array targets{textio::list_int(ws.IYEAR), textio::list_floats(ws.RECON.next_row())};
     switch (io.read_list(input_unit, targets, textio::on_error | textio::on_end)) {
       case Outcome::done:
+        ws.RECON.keep_row();
         break;
       case Outcome::end:
         return;

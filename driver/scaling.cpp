@@ -1,7 +1,11 @@
 #include "driver/scaling.hpp"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace driver {
 
@@ -25,20 +29,105 @@ void MNSD(std::span<const float> values, std::int32_t n, float& mean, float& sde
   sdev = std::sqrt(squares / divisor);
 }
 
+namespace {
+
+// The lanes that hold a value gather_series keeps: all bits set, else none.
+inline __m128 valid_lanes(__m128 x) {
+  const __m128i exponent = _mm_set1_epi32(0x7F800000);
+  const __m128i finite =
+      _mm_xor_si128(_mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(x), exponent), exponent), _mm_set1_epi32(-1));
+  return _mm_andnot_ps(_mm_cmpeq_ps(x, _mm_set1_ps(missing_value)), _mm_castsi128_ps(finite));
+}
+
+// Four columns' values of year y as one vector, and which of them are valid.
+inline __m128 four_values(const float* columns, std::size_t nyears, std::size_t y, __m128& valid) {
+  const __m128 x = _mm_set_ps(columns[3 * nyears + y], columns[2 * nyears + y], columns[nyears + y], columns[y]);
+  valid = valid_lanes(x);
+  return x;
+}
+
+}  // namespace
+
+// A dropped value adds +0 in its lane. A sum that starts at +0 never becomes
+// -0 by rounding to nearest, so adding +0 leaves it as it is: each lane's
+// sums are exactly those of its gathered values in order.
+void MNSD_columns(const float* columns, std::size_t nyears, std::size_t count, float* means,
+                  float* sdevs) {
+  std::size_t c = 0;
+  while (count - c >= 4) {
+    const std::size_t lanes = count - c >= 16 ? 4 : 1;  // vectors of four columns side by side
+    __m128 sums[4], counts[4], squares[4], mean[4];
+    for (std::size_t v = 0; v < lanes; ++v) sums[v] = counts[v] = squares[v] = _mm_setzero_ps();
+    for (std::size_t y = 0; y < nyears; ++y) {
+      for (std::size_t v = 0; v < lanes; ++v) {
+        __m128 valid;
+        const __m128 x = four_values(columns + (c + 4 * v) * nyears, nyears, y, valid);
+        sums[v] = _mm_add_ps(sums[v], _mm_and_ps(x, valid));
+        counts[v] = _mm_add_ps(counts[v], _mm_and_ps(_mm_set1_ps(1.0f), valid));
+      }
+    }
+    for (std::size_t v = 0; v < lanes; ++v) mean[v] = _mm_div_ps(sums[v], counts[v]);
+    for (std::size_t y = 0; y < nyears; ++y) {
+      for (std::size_t v = 0; v < lanes; ++v) {
+        __m128 valid;
+        const __m128 x = four_values(columns + (c + 4 * v) * nyears, nyears, y, valid);
+        const __m128 d = _mm_sub_ps(x, mean[v]);
+        squares[v] = _mm_add_ps(squares[v], _mm_and_ps(_mm_mul_ps(d, d), valid));
+      }
+    }
+    for (std::size_t v = 0; v < lanes; ++v) {
+      const __m128 divisor = _mm_add_ps(counts[v], _mm_set1_ps(-1.0f));
+      _mm_storeu_ps(means + c + 4 * v, mean[v]);
+      _mm_storeu_ps(sdevs + c + 4 * v, _mm_sqrt_ps(_mm_div_ps(squares[v], divisor)));
+    }
+    c += 4 * lanes;
+  }
+  // The last columns one by one.
+  std::vector<float> gathered;
+  for (; c < count; ++c) {
+    gathered.clear();
+    for (std::size_t y = 0; y < nyears; ++y) {
+      const float x = columns[c * nyears + y];
+      if (!is_dropped(x)) gathered.push_back(x);
+    }
+    MNSD(gathered, static_cast<std::int32_t>(gathered.size()), means[c], sdevs[c], 0);
+  }
+}
+
 bool gather_series(WorkingSet& ws, std::span<const float> column) {
   ws.NVALS = 0;
+  const float* x = column.data();
+  const std::size_t size = column.size();
   std::size_t first = 0;  // the record of the first valid value
-  for (std::size_t y = 0; y < column.size(); ++y) {
-    const float x = column[y];
-    if (is_dropped(x)) continue;
-    if (ws.NVALS == 0) {
-      ws.SFIRSTYR = year_plus(ws.FIRSTYR, static_cast<std::int64_t>(y));
-      first = y;
+  while (first < size && is_dropped(x[first])) ++first;
+  if (first < size) ws.SFIRSTYR = year_plus(ws.FIRSTYR, static_cast<std::int64_t>(first));
+  // From the first valid value on, four records at a time while all four
+  // are valid, as they nearly always are; one by one where one is dropped.
+  float* gathered = ws.GATHERED.data();
+  std::int32_t* depth = ws.DEPTH.data();
+  std::size_t n = 0;
+  std::size_t y = first;
+  const __m128i depths = _mm_set1_epi32(faux_sample_depth);
+  for (; y + 4 <= size; y += 4) {
+    const __m128 four = _mm_loadu_ps(x + y);
+    if (_mm_movemask_ps(valid_lanes(four)) == 0xF) {
+      _mm_storeu_ps(gathered + n, four);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + n), depths);
+      n += 4;
+      continue;
     }
-    ws.GATHERED[static_cast<std::size_t>(ws.NVALS)] = x;
-    ws.DEPTH[static_cast<std::size_t>(ws.NVALS)] = faux_sample_depth;
-    ++ws.NVALS;
+    for (std::size_t i = y; i < y + 4; ++i) {
+      if (is_dropped(x[i])) continue;
+      gathered[n] = x[i];
+      depth[n++] = faux_sample_depth;
+    }
   }
+  for (; y < size; ++y) {
+    if (is_dropped(x[y])) continue;
+    gathered[n] = x[y];
+    depth[n++] = faux_sample_depth;
+  }
+  ws.NVALS = static_cast<std::int32_t>(n);
   if (ws.NVALS == 0) {
     // No values: an empty range that starts at the reconstruction's first year.
     ws.SFIRSTYR = ws.FIRSTYR;
@@ -60,36 +149,118 @@ std::size_t first_gap(std::span<const float> column) {
   return y;
 }
 
-void scale_series(WorkingSet& ws) {
+namespace {
+
+inline float scaled_value(float x, float mean, float sdev, float factor) {
+  return ((x - mean) / sdev) * factor + 1.0f;
+}
+
+// The lowest and the highest of values that are all finite numbers, four
+// lanes side by side.
+std::pair<float, float> lowest_and_highest(std::span<const float> values) {
+  float low = values[0], high = values[0];
+  std::size_t i = 0;
+  if (values.size() >= 4) {
+    __m128 lows = _mm_loadu_ps(values.data()), highs = lows;
+    for (i = 4; i + 4 <= values.size(); i += 4) {
+      const __m128 x = _mm_loadu_ps(values.data() + i);
+      lows = _mm_min_ps(lows, x);
+      highs = _mm_max_ps(highs, x);
+    }
+    alignas(16) float l[4], h[4];
+    _mm_store_ps(l, lows);
+    _mm_store_ps(h, highs);
+    for (int k = 0; k < 4; ++k) {
+      low = std::min(low, l[k]);
+      high = std::max(high, h[k]);
+    }
+  }
+  for (; i < values.size(); ++i) {
+    low = std::min(low, values[i]);
+    high = std::max(high, values[i]);
+  }
+  return {low, high};
+}
+
+// Mean and deviation of the gathered values, the first factor, and whether
+// the series has a usable deviation. A single value, or values that are all
+// equal, have none: every value stands at the mean, so each is handed on as
+// 1.0 (and SERIES is filled so).
+bool prepare_scaling(WorkingSet& ws, float& lowest) {
   const std::size_t n = static_cast<std::size_t>(ws.NVALS);
   const std::span<const float> gathered(ws.GATHERED.data(), n);
-  MNSD(gathered, ws.NVALS, ws.MEAN, ws.SDEV, 0);
   ws.FACTOR = 0.2f;
-  if (n == 0) return;
-
-  // A single value, or values that are all equal, have no usable deviation:
-  // every value stands at the mean, so each is handed on as 1.0.
-  const bool all_equal =
-      std::all_of(gathered.begin(), gathered.end(), [&](float x) { return x == gathered[0]; });
-  if (all_equal || !(ws.SDEV > 0.0f) || !std::isfinite(ws.SDEV) || !std::isfinite(ws.MEAN)) {
+  if (n == 0) return false;
+  // The gathered values are finite numbers: the lowest and the highest
+  // are equal exactly when all values are.
+  const auto [low, high] = lowest_and_highest(gathered);
+  lowest = low;
+  if (low == high || !(ws.SDEV > 0.0f) || !std::isfinite(ws.SDEV) || !std::isfinite(ws.MEAN)) {
     std::fill_n(ws.SERIES.begin(), n, 1.0f);
-    return;
+    return false;
   }
+  return true;
+}
 
-  // Each attempt scales the gathered values afresh. For two or more values
-  // that differ, no standardised value lies below -(n - 1) / sqrt(n), so the
-  // factor reaches a level that keeps every value at or above zero within
-  // twenty lowerings.
+// The search attempt by attempt: every attempt scales the gathered values
+// afresh and stops at the first negative one.
+void search_every_value(WorkingSet& ws) {
+  const std::size_t n = static_cast<std::size_t>(ws.NVALS);
+  const float* gathered = ws.GATHERED.data();
   for (;;) {
     bool negative = false;
     for (std::size_t i = 0; i < n && !negative; ++i) {
-      const float scaled = ((gathered[i] - ws.MEAN) / ws.SDEV) * ws.FACTOR + 1.0f;
+      const float scaled = scaled_value(gathered[i], ws.MEAN, ws.SDEV, ws.FACTOR);
       ws.SERIES[i] = scaled;
       negative = scaled < 0.0f;
     }
     if (!negative) return;
     ws.FACTOR = ws.FACTOR + -0.01f;
   }
+}
+
+}  // namespace
+
+// For two or more values that differ, no standardised value lies below
+// -(n - 1) / sqrt(n), so the factor reaches a level that keeps every value at
+// or above zero within twenty lowerings.
+void scale_series(WorkingSet& ws) {
+  MNSD(std::span<const float>(ws.GATHERED.data(), static_cast<std::size_t>(ws.NVALS)), ws.NVALS, ws.MEAN,
+       ws.SDEV, 0);
+  scale_series(ws, ws.MEAN, ws.SDEV);
+}
+
+void scale_series(WorkingSet& ws, float mean, float sdev) {
+  ws.MEAN = mean;
+  ws.SDEV = sdev;
+  float lowest = 0.0f;
+  if (!prepare_scaling(ws, lowest)) return;
+  // With a positive deviation and a positive factor each step of the scaling
+  // (subtract, divide, multiply, add, each rounded) keeps the order of the
+  // values, so an attempt gives a negative value exactly when it scales the
+  // lowest value below zero. The factor is found on that value alone and the
+  // series scaled once. Should the factor ever reach zero, every attempt is
+  // made in full.
+  while (ws.FACTOR > 0.0f && scaled_value(lowest, ws.MEAN, ws.SDEV, ws.FACTOR) < 0.0f) {
+    ws.FACTOR = ws.FACTOR + -0.01f;
+  }
+  if (!(ws.FACTOR > 0.0f)) {
+    ws.FACTOR = 0.2f;
+    search_every_value(ws);
+    return;
+  }
+  const std::size_t n = static_cast<std::size_t>(ws.NVALS);
+  const float* gathered = ws.GATHERED.data();
+  float* series = ws.SERIES.data();
+  const float factor = ws.FACTOR;
+  for (std::size_t i = 0; i < n; ++i) series[i] = scaled_value(gathered[i], mean, sdev, factor);
+}
+
+void scale_series_every_attempt(WorkingSet& ws) {
+  MNSD(std::span<const float>(ws.GATHERED.data(), static_cast<std::size_t>(ws.NVALS)), ws.NVALS, ws.MEAN,
+       ws.SDEV, 0);
+  float lowest = 0.0f;
+  if (prepare_scaling(ws, lowest)) search_every_value(ws);
 }
 
 }  // namespace driver

@@ -41,7 +41,21 @@ bool gather_series(WorkingSet& ws, std::span<const float> column);
 // such a gap.
 std::size_t first_gap(std::span<const float> column);
 
+// MNSD of the valid values (those gather_series keeps) of `count` columns
+// at once, column c being columns[c * nyears .. c * nyears + nyears), with a
+// reduction of 0: means[c] and sdevs[c] are what MNSD gives on the column's
+// gathered series, bit for bit. The sums of each column are built in year
+// order as MNSD builds them; the columns are summed side by side.
+void MNSD_columns(const float* columns, std::size_t nyears, std::size_t count, float* means,
+                  float* sdevs);
+
 // Scales the gathered values into SERIES with the factor search.
 void scale_series(WorkingSet& ws);
+// The same with MEAN and SDEV already found (by MNSD_columns).
+void scale_series(WorkingSet& ws, float mean, float sdev);
+
+// The same search made attempt by attempt over every value, as the rule
+// reads; scale_series gives the same factor and the same values.
+void scale_series_every_attempt(WorkingSet& ws);
 
 }  // namespace driver

@@ -6,6 +6,8 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "driver/data_checks.hpp"
@@ -47,7 +49,11 @@ struct WorkingSet {
   // Grid points are converted in blocks of neighbours: their values, year
   // by year, copied out of RECON for one block at a time.
   std::size_t block_width = 0;
-  std::vector<float> block_columns;
+  struct Free {
+    void operator()(float* p) const { std::free(p); }
+  };
+  std::unique_ptr<float[], Free> block_columns;
+  std::vector<float> block_means, block_sdevs;  // MEAN and SDEV of each of the block's grid points
 
   // Output.
   std::array<char, 2> REGION = blanks<2>();

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "series/decade.hpp"
+#include "series/index_record_text.hpp"
 #include "series/record_layouts.hpp"
 
 namespace series {
@@ -32,27 +33,38 @@ void write_index(textio::Io& io, int unit, std::string_view sid, std::int64_t fi
   std::size_t position = 0;
   std::int64_t year = first;
   int slot = slot_of(first);
+  std::array<std::int32_t, 10> decade_values;
+  std::array<std::int32_t, 10> decade_depths;
+  std::array<char, index_record_room> text;
   std::array<Value, 22> values;
   for (;;) {
     if (!extra_record && position == count) return;
-    // Slots before the first value and after the last hold the filler pair.
-    bool finished = false;
-    for (int k = 1; k <= 10; ++k) {
-      if (k >= slot && !finished) {
-        if (++position <= count) {
-          values[2 * k] = to_thousandths(xval[position - 1]);
-          values[2 * k + 1] = depths.empty() ? std::int32_t{1} : depths[position - 1];
-          continue;
-        }
-        finished = true;
-      }
-      values[2 * k] = index_end_marker;
-      values[2 * k + 1] = std::int32_t{0};
+    // Slots s to 10 take the values that are left; the slots before the
+    // first value and after the last hold the filler pair. The series is
+    // finished when a slot finds no value left.
+    const std::size_t room = static_cast<std::size_t>(11 - slot);
+    const std::size_t n = std::min(room, count - position);
+    const std::size_t from = static_cast<std::size_t>(slot - 1);
+    decade_values.fill(index_end_marker);
+    decade_depths.fill(0);
+    to_thousandths(xval.data() + position, n, decade_values.data() + from);
+    for (std::size_t k = 0; k < n; ++k) {
+      decade_depths[from + k] = depths.empty() ? std::int32_t{1} : depths[position + k];
     }
-    const YearWidth width = year_width(year);
-    values[0] = sid;  // the id field keeps the first 6, 5 or 4 characters
-    values[1] = year_value(year);
-    io.write(unit, index_record_layout(width), values);
+    position += n;
+    const bool finished = n < room;
+    const std::string_view quick = index_record_text(sid, year_value(year), decade_values, decade_depths, text);
+    if (!quick.empty()) {
+      io.write_line(unit, quick);
+    } else {
+      values[0] = sid;  // the id field keeps the first 6, 5 or 4 characters
+      values[1] = year_value(year);
+      for (int k = 0; k < 10; ++k) {
+        values[2 + 2 * k] = decade_values[k];
+        values[3 + 2 * k] = decade_depths[k];
+      }
+      io.write(unit, index_record_layout(year_width(year)), values);
+    }
     if (finished) return;
     year = year - slot + 11;
     slot = 1;

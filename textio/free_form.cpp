@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "textio/decimal.hpp"
+#include "textio/decimal_run.hpp"
 
 namespace textio {
 namespace {
@@ -23,63 +24,6 @@ constexpr std::array<bool, 256> entry_ends = make_entry_ends();
 inline bool ends_entry(char c) { return entry_ends[static_cast<unsigned char>(c)]; }
 inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 inline bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
-
-// 10^0 .. 10^9 as exact floats.
-constexpr float exact_powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
-
-// The entry of nearly every data file: [-]digits[.digits], at most 9 digits,
-// ending at a separator or at the end of the line. An integer mantissa below
-// 2^32 converts to float with one rounding; a mantissa below 2^24 is an exact
-// float, and dividing it by an exact power of ten rounds once: either way the
-// result is the nearest float. Returns the position after the entry, or
-// nullptr (with `out` untouched) for any other form, which is then read the
-// general way.
-inline const char* read_plain_decimal(const char* p, const char* end, float& out) {
-  const bool negative = *p == '-';
-  if (negative) ++p;
-  std::uint32_t mantissa = 0;
-  const char* const integer_begin = p;
-  while (p != end && is_digit(*p)) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
-  const auto integer_digits = p - integer_begin;
-  std::ptrdiff_t fraction_digits = 0;
-  if (p != end && *p == '.') {
-    const char* const fraction_begin = ++p;
-    while (p != end && is_digit(*p)) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
-    fraction_digits = p - fraction_begin;
-  }
-  const auto digits = integer_digits + fraction_digits;
-  if (digits == 0 || digits > 9) return nullptr;
-  if (p != end && !ends_entry(*p)) return nullptr;
-  float magnitude;
-  if (fraction_digits == 0) {
-    magnitude = static_cast<float>(mantissa);
-  } else {
-    if (mantissa >= (std::uint32_t{1} << 24)) return nullptr;
-    magnitude = static_cast<float>(mantissa) / exact_powers_of_ten[fraction_digits];
-  }
-  out = negative ? -magnitude : magnitude;
-  return p;
-}
-
-// Plain decimal entries separated by blanks, one after the other into
-// out[0 .. room), as far as they go: the body of every year record. Stops at
-// the end of the line, at the first entry of any other form, and at a comma
-// or slash, leaving them to the general reader. Returns the number of values
-// stored; `p` is left after the last entry taken.
-std::size_t read_plain_run(const char*& p, const char* end, float* out, std::size_t room) {
-  std::size_t taken = 0;
-  const char* q = p;
-  while (taken < room) {
-    float value;
-    const char* after = read_plain_decimal(q, end, value);
-    if (after == nullptr) break;
-    out[taken++] = value;
-    p = q = after;
-    while (q != end && *q == ' ') ++q;
-    if (q == end) break;
-  }
-  return taken;
-}
 
 // The variables of a list, walked in order across its targets.
 class Slots {
@@ -231,7 +175,7 @@ RawOutcome FreeFormReader::read(LineInput& in, std::span<const ListTarget> targe
       }
 
       if (slots.kind() == ListTarget::Kind::f32) {
-        const std::size_t taken = read_plain_run(p, end, slots.floats(), slots.left_in_target());
+        const std::size_t taken = read_decimal_run(p, end, slots.floats(), slots.left_in_target());
         if (taken > 0) {
           slots.advance(taken);
           if (slots.full()) return filled(p, end);

@@ -142,6 +142,16 @@ void Io::write(int unit, const Layout& layout, std::span<const Value> values) {
   check_layout_fault(fault, unit);
 }
 
+void Io::write_line(int unit, std::string_view text) {
+  if (unit == console_unit) {
+    if (!console_.write_line(text, true)) fail_system(Op::write, unit, EIO);
+    return;
+  }
+  FileChannel* ch = channel(unit);
+  if (ch == nullptr) fail_system(Op::write, unit, EBADF);
+  if (const int error = ch->write_line(text, true); error != 0) fail_system(Op::write, unit, error);
+}
+
 void Io::write_internal(std::span<char> text, const Layout& layout, std::span<const Value> values) {
   InternalSink sink(text);
   const WriteFault fault = write_layout(layout, values, line_, sink);

@@ -75,6 +75,9 @@ class Io {
   void write(int unit, const Layout& layout, std::initializer_list<Value> values = {}) {
     write(unit, layout, std::span<const Value>(values.begin(), values.size()));
   }
+  // Writes `text` as one whole line: the same as write() with the layout
+  // "(A)", without walking a layout. For lines laid out in advance.
+  void write_line(int unit, std::string_view text);
   // Writes into a fixed-length text: one line, blanks after the end of data.
   void write_internal(std::span<char> text, const Layout& layout, std::span<const Value> values);
   void write_internal(std::span<char> text, const Layout& layout, std::initializer_list<Value> values) {

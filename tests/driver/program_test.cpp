@@ -773,7 +773,9 @@ TEST_F(Program, MemoryRunningOutEndsWithTheReport) {
   for (int k = 0; k < grid_points; ++k) xy += std::to_string(30 + k % 10) + " " + std::to_string(-110 + k / 10) + "\n";
   std::string recon = "too large\n";
   std::string values;
-  for (int k = 0; k < grid_points; ++k) values += " 1";
+  // Values of 100 are kept as 4-byte floats (a compact count of thousandths
+  // holds values up to 32.766 only).
+  for (int k = 0; k < grid_points; ++k) values += " 100";
   for (int y = 0; y < years; ++y) recon += std::to_string(1000 + y) + values + "\n";
   write_file(work_ / "xy.txt", xy);
   write_file(work_ / "recon.txt", recon);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,37 @@ TEST(GatherSeries, DropsMissingValuesAndPacksTheRest) {
               std::vector<std::int32_t>(ws.DEPTH.begin(), ws.DEPTH.begin() + ws.NVALS));
     EXPECT_EQ(c.first, ws.SFIRSTYR);
     EXPECT_EQ(c.last, ws.SLASTYR);
+  }
+}
+
+TEST(GatherSeries, LongColumnsKeepEveryValidValueInOrder) {
+  // Dropped values alone, in runs and at the ends, at every place of the
+  // four-record steps.
+  std::mt19937 random(17);
+  for (int c = 0; c < 200; ++c) {
+    std::vector<float> column(1 + random() % 300);
+    const unsigned dropped_percent = random() % 60;
+    for (std::size_t y = 0; y < column.size(); ++y) {
+      const unsigned r = random() % 100;
+      column[y] = r >= dropped_percent ? static_cast<float>(y) + 0.5f : r % 3 == 0 ? nan : r % 3 == 1 ? -inf : M;
+    }
+    std::vector<float> kept;
+    std::size_t first = column.size();
+    for (std::size_t y = 0; y < column.size(); ++y) {
+      if (column[y] == M || !std::isfinite(column[y])) continue;
+      if (kept.empty()) first = y;
+      kept.push_back(column[y]);
+    }
+    WorkingSet ws = set_for(column, 1901);
+    const bool gap = gather_series(ws, column);
+    ASSERT_EQ(kept, std::vector<float>(ws.GATHERED.begin(), ws.GATHERED.begin() + ws.NVALS));
+    ASSERT_EQ(std::vector<std::int32_t>(kept.size(), 10),
+              std::vector<std::int32_t>(ws.DEPTH.begin(), ws.DEPTH.begin() + ws.NVALS));
+    if (!kept.empty()) {
+      EXPECT_EQ(1901 + static_cast<std::int32_t>(first), ws.SFIRSTYR);
+      const auto last = static_cast<std::size_t>(kept.back() - 0.5f);
+      EXPECT_EQ(last - first + 1 != kept.size(), gap);
+    }
   }
 }
 
@@ -210,6 +243,84 @@ TEST(ScaleSeries, VeryLongSeriesEndsWithinTwentyLowerings) {
   EXPECT_EQ(factor, ws.FACTOR);
   EXPECT_GE(s[0], 0.0f);
   EXPECT_LT(s[0], 0.3f);
+}
+
+// The search on the lowest value alone against the search over every value
+// of every attempt: the same factor and the same scaled values, bit for bit.
+TEST(ScaleSeries, SearchOnTheLowestValueMatchesEveryAttempt) {
+  std::vector<std::vector<float>> columns{
+      {-1.0f, 0.0f, 0.0f, 0.0f},
+      {1e30f, -1e30f, 3.0f},                  // deviations near the float range
+      {-3e38f, 3e38f, 0.0f, 1.0f},            // differences beyond it
+      {1e-40f, 0.0f, 0.0f},                   // subnormal values
+      {0.1f, 0.1f, 0.1f, 0.2f},
+      {-99.99f, 5.0f, M, 7.0f},
+  };
+  std::mt19937 random(20240917);
+  for (int c = 0; c < 300; ++c) {
+    // Lengths up to the full 5000 years, values of PDSI size, a few far out
+    // below the rest so that the factor is lowered, and some exact thousandths.
+    std::uniform_int_distribution<std::size_t> length(2, c < 30 ? 5000 : 200);
+    std::normal_distribution<float> value(0.0f, 2.0f);
+    std::vector<float> column(length(random));
+    for (float& x : column) x = value(random);
+    const std::size_t outliers = random() % 4;
+    for (std::size_t i = 0; i < outliers; ++i) column[random() % column.size()] = -20.0f * value(random) - 40.0f;
+    if (c % 3 == 0) {
+      for (float& x : column) x = static_cast<float>(static_cast<int>(x * 1000.0f)) / 1000.0f;
+    }
+    columns.push_back(std::move(column));
+  }
+  for (const auto& column : columns) {
+    SCOPED_TRACE(column.size());
+    WorkingSet quick = set_for(column, 1901);
+    gather_series(quick, column);
+    WorkingSet literal = set_for(column, 1901);
+    gather_series(literal, column);
+    scale_series(quick);
+    scale_series_every_attempt(literal);
+    ASSERT_EQ(literal.FACTOR, quick.FACTOR);
+    for (std::int32_t i = 0; i < literal.NVALS; ++i) {
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(literal.SERIES[i]), std::bit_cast<std::uint32_t>(quick.SERIES[i]))
+          << "value " << i;
+    }
+  }
+}
+
+// Columns summed side by side against MNSD on each column's gathered series:
+// the same mean and deviation, bit for bit, for every count of columns (the
+// lanes and the columns left over) and for columns with dropped values in
+// any place, no valid value, or one.
+TEST(MNSD, ColumnsSideBySideMatchOneByOne) {
+  std::mt19937 random(3);
+  std::normal_distribution<float> value(0.5f, 3.0f);
+  for (std::size_t nyears : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{37}, std::size_t{1000}}) {
+    for (std::size_t count : {1u, 3u, 4u, 7u, 16u, 21u, 40u}) {
+      std::vector<float> columns(count * nyears);
+      for (float& x : columns) {
+        const unsigned r = random() % 100;
+        x = r < 10 ? M : r == 10 ? nan : r == 11 ? -inf : r == 12 ? 0.0f : r == 13 ? -0.0f : value(random);
+      }
+      if (count > 5 && nyears > 0) {
+        for (std::size_t y = 0; y < nyears; ++y) columns[5 * nyears + y] = M;  // no valid value
+        for (std::size_t y = 1; y < nyears; ++y) columns[2 * nyears + y] = M;  // one
+      }
+      std::vector<float> means(count), sdevs(count);
+      MNSD_columns(columns.data(), nyears, count, means.data(), sdevs.data());
+      for (std::size_t c = 0; c < count; ++c) {
+        std::vector<float> gathered;
+        for (std::size_t y = 0; y < nyears; ++y) {
+          if (!is_dropped(columns[c * nyears + y])) gathered.push_back(columns[c * nyears + y]);
+        }
+        float mean = 0, sdev = 0;
+        MNSD(gathered, static_cast<std::int32_t>(gathered.size()), mean, sdev, 0);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(mean), std::bit_cast<std::uint32_t>(means[c]))
+            << nyears << " years, column " << c << " of " << count;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(sdev), std::bit_cast<std::uint32_t>(sdevs[c]))
+            << nyears << " years, column " << c << " of " << count;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -91,6 +94,26 @@ TEST(Decade, Thousandths) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(series::to_thousandths(c.value), c.thousandths);
+  }
+}
+
+// Four values at a time against one at a time: the same integer for every
+// value, at the rounding and range limits and on random bit patterns.
+TEST(Thousandths, ManyAtOnceMatchOneByOne) {
+  std::vector<float> values{0.0f, -0.0f, 0.0005f, -0.0005f, 0.0004999f, 1.0005f, -2.5005f, 9.9995f,
+                            8388.607f, 8388.608f, -8388.608f, 8388.609f, 2147483.5f, 2147483.647f,
+                            -2147483.648f, 2147483.648f, 1e30f, -1e30f, 1e-40f,
+                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN()};
+  std::mt19937 random(9);
+  std::normal_distribution<float> index(1.0f, 0.3f);
+  for (int i = 0; i < 100000; ++i) {
+    values.push_back(i % 2 == 0 ? std::bit_cast<float>(static_cast<std::uint32_t>(random())) : index(random));
+  }
+  std::vector<std::int32_t> many(values.size());
+  for (std::size_t n : {values.size(), std::size_t{3}, std::size_t{0}}) {
+    series::to_thousandths(values.data(), n, many.data());
+    for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(series::to_thousandths(values[i]), many[i]) << values[i];
   }
 }
 

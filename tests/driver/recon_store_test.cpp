@@ -1,0 +1,104 @@
+#include "driver/recon_store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "driver/scaling.hpp"
+
+namespace driver {
+namespace {
+
+// Keeps `rows` (each of the store's NGRID values) and reads every value back
+// through copy_columns in blocks of `width` grid points; every value must come
+// back bit for bit.
+void expect_kept_exactly(ReconStore& store, const std::vector<std::vector<float>>& rows,
+                         std::size_t width) {
+  for (const auto& row : rows) {
+    std::span<float> next = store.next_row();
+    for (float x : next) ASSERT_EQ(0u, std::bit_cast<std::uint32_t>(x));  // a fresh row is zeros
+    std::copy(row.begin(), row.end(), next.begin());
+    store.keep_row();
+  }
+  ASSERT_EQ(rows.size(), store.rows());
+  const std::size_t ngrid = store.ngrid();
+  std::vector<float> columns(width * rows.size());
+  for (std::size_t first = 0; first < ngrid; first += width) {
+    const std::size_t w = std::min(width, ngrid - first);
+    store.copy_columns(first, w, rows.size(), columns.data());
+    for (std::size_t j = 0; j < w; ++j) {
+      for (std::size_t y = 0; y < rows.size(); ++y) {
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(rows[y][first + j]),
+                  std::bit_cast<std::uint32_t>(columns[j * rows.size() + y]))
+            << "row " << y << ", grid point " << first + j << ", value " << rows[y][first + j];
+      }
+    }
+  }
+}
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+
+TEST(ReconStore, KeepsEveryValueExactly) {
+  // Counts of thousandths at and beyond their limits, the marker and values
+  // near it, values with no count (more decimals, large, tiny, -0, not a
+  // number), each in every lane position of the 8-value steps; few enough
+  // to keep the block compact.
+  const std::vector<float> tricky{
+      0.0f, -0.0f, 0.001f, -0.001f, 1.234f, -1.234f, 32.766f, -32.766f, 32.767f, -32.767f,
+      32.768f, -32.768f, missing_value, -99.99f, -100.0f, 0.0005f, 1.2345f, 0.1f + 0.2f,
+      1e-40f, 1e30f, inf, -inf, std::numeric_limits<float>::quiet_NaN(), 12.345f, 5.0f, -7.0f,
+      std::nextafter(1.234f, 2.0f), std::nextafter(-32.766f, 0.0f)};
+  std::vector<std::vector<float>> rows;
+  for (std::size_t shift = 0; shift < 9; ++shift) {
+    std::vector<float> row(203, 0.5f);
+    for (std::size_t i = 0; i < tricky.size(); ++i) row[(i * 2 + shift) % row.size()] = tricky[i];
+    rows.push_back(row);
+  }
+  ReconStore store(203);
+  expect_kept_exactly(store, rows, 16);
+  EXPECT_EQ(0u, store.wide_blocks());
+}
+
+TEST(ReconStore, RandomValuesOverSeveralBlocks) {
+  // PDSI-like values of three decimals with a few others among them: the
+  // store stays compact over several blocks.
+  std::mt19937 random(11);
+  std::normal_distribution<float> pdsi(0.0f, 3.0f);
+  const std::size_t ngrid = 2000;
+  std::vector<std::vector<float>> rows(2500, std::vector<float>(ngrid));
+  for (auto& row : rows) {
+    for (float& x : row) {
+      const auto thousandths = static_cast<int>(pdsi(random) * 1000.0f);
+      x = random() % 50 == 0 ? missing_value
+          : random() % 500 == 0 ? pdsi(random)
+                                : static_cast<float>(thousandths) / 1000.0f;
+    }
+  }
+  ReconStore store(ngrid);
+  expect_kept_exactly(store, rows, 256);
+  EXPECT_EQ(0u, store.wide_blocks());
+}
+
+TEST(ReconStore, OtherValuesWidenTheirBlockToFloats) {
+  // Values in the hundreds with more decimals: no count fits, and each
+  // block is kept as plain floats. A compact stretch before them in the same
+  // block is carried over.
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> large(-900.0f, 900.0f);
+  const std::size_t ngrid = 1500;
+  std::vector<std::vector<float>> rows(3000, std::vector<float>(ngrid));
+  for (std::size_t y = 0; y < rows.size(); ++y) {
+    for (float& x : rows[y]) x = y < 10 ? static_cast<float>(static_cast<int>(random() % 20000) - 10000) / 1000.0f
+                                        : large(random);
+  }
+  ReconStore store(ngrid);
+  expect_kept_exactly(store, rows, 100);
+  EXPECT_EQ(2u, store.wide_blocks());
+}
+
+}  // namespace
+}  // namespace driver

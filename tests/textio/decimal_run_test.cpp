@@ -1,0 +1,150 @@
+#include "textio/decimal_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textio/decimal.hpp"
+#include "textio/free_form.hpp"
+#include "textio/string_input.hpp"
+
+namespace textio {
+namespace {
+
+// The entries of a line cut at blanks, commas, slashes and TABs.
+std::vector<std::string_view> blank_separated(std::string_view line) {
+  const auto separator = [](char c) { return c == ' ' || c == ',' || c == '/' || c == '\t'; };
+  std::vector<std::string_view> entries;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && separator(line[i])) ++i;
+    const std::size_t from = i;
+    while (i < line.size() && !separator(line[i])) ++i;
+    if (i > from) entries.push_back(line.substr(from, i - from));
+  }
+  return entries;
+}
+
+std::uint32_t bits(float x) { return std::bit_cast<std::uint32_t>(x); }
+
+// Runs read_decimal_run over `line` from its first entry; every value taken
+// must be the general conversion of its entry, bit for bit, and the position
+// left must be just after the last entry taken. Returns the count taken.
+std::size_t check_run(const std::string& line) {
+  const std::vector<std::string_view> entries = blank_separated(line);
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  while (p != end && *p == ' ') ++p;
+  if (p == end) return 0;
+  std::vector<float> out(entries.size() + 1, 0.0f);
+  const std::size_t taken = read_decimal_run(p, end, out.data(), entries.size());
+  EXPECT_LE(taken, entries.size());
+  for (std::size_t i = 0; i < taken; ++i) {
+    float expected = 0.0f;
+    EXPECT_TRUE(parse_real(entries[i], -1, expected)) << entries[i];
+    EXPECT_EQ(bits(expected), bits(out[i])) << "entry " << i << " \"" << entries[i] << "\"";
+  }
+  if (taken > 0) {
+    EXPECT_EQ(entries[taken - 1].data() + entries[taken - 1].size(), p);
+  }
+  return taken;
+}
+
+// The whole line read as a free-form list into as many floats as it holds
+// entries, against the general conversion of each entry.
+void check_list(const std::string& line) {
+  const std::vector<std::string_view> entries = blank_separated(line);
+  std::vector<float> values(entries.size(), -1.0f);
+  const ListTarget target = list_floats(values);
+  StringLineInput in(line);
+  FreeFormReader reader;
+  ASSERT_EQ(Outcome::done, reader.read(in, {&target, 1}).outcome) << line;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    float expected = 0.0f;
+    ASSERT_TRUE(parse_real(entries[i], -1, expected)) << entries[i];
+    ASSERT_EQ(bits(expected), bits(values[i])) << "entry " << i << " \"" << entries[i] << "\"";
+  }
+}
+
+TEST(DecimalRun, CommonEntriesAtEveryPlaceOfAStretch) {
+  // Each shape, after 0 to 70 blanks, among neighbours that fill more than a
+  // stretch of 64 bytes: taken whole, each with the general value.
+  const std::vector<std::string> shapes{"0.000", "-0.000", "1.234", "-1.234", "12.345", "-12.345",
+                                        "99.999", "-99.999", "00.001", "-00.500", "7", "-7",
+                                        "123.456", "0.1", "5.", "-.5", ".25", "123456789", "0.0000001"};
+  for (const std::string& shape : shapes) {
+    for (std::size_t blanks = 0; blanks <= 70; ++blanks) {
+      std::string line(blanks, ' ');
+      for (int i = 0; i < 20; ++i) line += (i % 3 == 0 ? " " : "  ") + (i == 9 ? shape : std::string("-4.206"));
+      line += "  " + shape;
+      SCOPED_TRACE(line);
+      EXPECT_EQ(blank_separated(line).size(), check_run(line));
+      check_list(line);
+    }
+  }
+}
+
+TEST(DecimalRun, StopsAtEveryOtherEntryAndTheGeneralReadingTakesIt) {
+  // Entries that the run leaves to the general reading, placed early in the
+  // line (inside a stretch) and late (in the last bytes): the run stops just
+  // before them, and the list read as a whole still gives every value.
+  const std::vector<std::string> others{"1.5E3", "+1.000", "1.234D0", "1.5-3", "Inf", "-NaN",
+                                        "1234567890", "0.12345678901", "1e5", "2*1.000"};
+  for (const std::string& other : others) {
+    for (std::size_t before : {std::size_t{3}, std::size_t{40}}) {
+      std::string line;
+      for (std::size_t i = 0; i < before; ++i) line += "  -1.234";
+      line += " " + other;
+      for (int i = 0; i < 12; ++i) line += "   5.678";
+      SCOPED_TRACE(line);
+      EXPECT_EQ(before, check_run(line));
+      if (other != "2*1.000") check_list(line);
+    }
+  }
+  // Commas, slashes, TABs and malformed entries: the run stops at or before
+  // them, never past.
+  for (const std::string& line : std::vector<std::string>{
+           std::string(100, ' ') + "1.234,5.678", "1.234 2.345/ 9.000" + std::string(80, ' '),
+        "1.234\t2.000" + std::string(70, ' ') + "1.0", std::string("1.2.3 4.000"), std::string("--1.000 2.000"), std::string("1.23a 4.0"),
+        std::string(30, ' ') + std::string(90, '7') + " 1.000 " + std::string(70, ' ')}) {
+    SCOPED_TRACE(line);
+    const std::size_t taken = check_run(line);
+    const std::vector<std::string_view> entries = blank_separated(line);
+    for (std::size_t i = 0; i < taken; ++i) {
+      float ignored;
+      EXPECT_TRUE(parse_real(entries[i], -1, ignored));
+    }
+  }
+}
+
+TEST(DecimalRun, RandomLinesGiveTheGeneralValues) {
+  std::mt19937 random(42);
+  std::normal_distribution<float> pdsi(0.0f, 4.0f);
+  char entry[40];
+  for (int n = 0; n < 400; ++n) {
+    std::string line(random() % 5, ' ');
+    const int entries = 1 + static_cast<int>(random() % 120);
+    for (int i = 0; i < entries; ++i) {
+      const float x = pdsi(random);
+      switch (random() % 8) {
+        case 0: std::snprintf(entry, sizeof entry, "%.*f", static_cast<int>(random() % 6), x); break;
+        case 1: std::snprintf(entry, sizeof entry, "%d", static_cast<int>(x * 1000)); break;
+        case 2: std::snprintf(entry, sizeof entry, "%.3f", x * 100); break;
+        default: std::snprintf(entry, sizeof entry, "%8.3f", random() % 30 == 0 ? -99.999f : x); break;
+      }
+      line += std::string(random() % 3, ' ') + " " + entry;
+    }
+    SCOPED_TRACE(line);
+    EXPECT_EQ(blank_separated(line).size(), check_run(line));
+    check_list(line);
+  }
+}
+
+}  // namespace
+}  // namespace textio

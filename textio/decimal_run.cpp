@@ -1,0 +1,209 @@
+#include "textio/decimal_run.hpp"
+
+#include <emmintrin.h>
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace textio {
+
+namespace {
+
+inline bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+inline unsigned digit(char c) { return static_cast<unsigned char>(c - '0'); }
+
+constexpr std::array<bool, 256> make_entry_ends() {
+  std::array<bool, 256> ends{};
+  ends[static_cast<unsigned char>(' ')] = true;
+  ends[static_cast<unsigned char>('\t')] = true;
+  ends[static_cast<unsigned char>(',')] = true;
+  ends[static_cast<unsigned char>('/')] = true;
+  return ends;
+}
+constexpr std::array<bool, 256> entry_ends = make_entry_ends();
+inline bool ends_entry(char c) { return entry_ends[static_cast<unsigned char>(c)]; }
+
+// 10^0 .. 10^9 as exact floats.
+constexpr float exact_powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
+
+// One entry [-]digits[.digits], at most 9 digits, ending at a separator or at
+// the end of the line. An integer mantissa below 2^32 converts to float with
+// one rounding; a mantissa below 2^24 is an exact float, and dividing it by an
+// exact power of ten rounds once: either way the result is the nearest float.
+// Returns the position after the entry, or nullptr (with `out` untouched) for
+// any other form.
+inline const char* read_one(const char* p, const char* end, float& out) {
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  std::uint32_t mantissa = 0;
+  const char* const integer_begin = p;
+  while (p != end && is_digit(*p)) mantissa = mantissa * 10 + digit(*p++);
+  const auto integer_digits = p - integer_begin;
+  std::ptrdiff_t fraction_digits = 0;
+  if (p != end && *p == '.') {
+    const char* const fraction_begin = ++p;
+    while (p != end && is_digit(*p)) mantissa = mantissa * 10 + digit(*p++);
+    fraction_digits = p - fraction_begin;
+  }
+  const auto digits = integer_digits + fraction_digits;
+  if (digits == 0 || digits > 9) return nullptr;
+  if (p != end && !ends_entry(*p)) return nullptr;
+  float magnitude;
+  if (fraction_digits == 0) {
+    magnitude = static_cast<float>(mantissa);
+  } else {
+    if (mantissa >= (std::uint32_t{1} << 24)) return nullptr;
+    magnitude = static_cast<float>(mantissa) / exact_powers_of_ten[fraction_digits];
+  }
+  out = negative ? -magnitude : magnitude;
+  return p;
+}
+
+// The 64 bytes from `p` as a mask of the bytes that are not blanks.
+inline std::uint64_t non_blanks(const char* p) {
+  const __m128i blank = _mm_set1_epi8(' ');
+  std::uint64_t mask = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    mask |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, blank))))
+            << (16 * i);
+  }
+  return ~mask;
+}
+
+// The common shapes d.ddd, dd.ddd, -d.ddd and -dd.ddd between s and e (the
+// entry's first character and the blank after it): the value, or false.
+// Signs and widths vary from entry to entry without a pattern, so the shape
+// is decided without branches. The count of thousandths is below 2^24, so
+// the division rounds once, as in read_one.
+inline bool three_decimals(const char* s, const char* e, float& out) {
+  const auto length = static_cast<std::size_t>(e - s);
+  if (length - 5 > 2 || e[-4] != '.') return false;
+  const unsigned d0 = digit(e[-5]), d1 = digit(e[-3]), d2 = digit(e[-2]), d3 = digit(e[-1]);
+  // The sixth and seventh characters from the end, where the entry has them.
+  const char c6 = *(length >= 6 ? e - 6 : e - 1);
+  const char c7 = *(length == 7 ? e - 7 : e - 1);
+  const unsigned tens = digit(c6);
+  const bool tens_digit = length >= 6 && tens < 10;
+  const bool minus6 = length == 6 && c6 == '-';
+  const bool minus7 = length == 7 && c7 == '-';
+  const bool shape = length == 5 || (length == 6 && (tens_digit || minus6)) || (minus7 && tens_digit);
+  if (!shape || (d0 | d1 | d2 | d3) >= 10) return false;
+  const unsigned count = (tens_digit ? tens * 10000 : 0) + d0 * 1000 + d1 * 100 + d2 * 10 + d3;
+  const float magnitude = static_cast<float>(count) / 1000.0f;
+  const std::uint32_t sign = static_cast<std::uint32_t>(minus6 || minus7) << 31;
+  out = std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) | sign);
+  return true;
+}
+
+// The same for an entry with 8 bytes of the line before its end e: the
+// bytes are taken as one word, the point's gap closed, and the digits
+// combined pairwise (the word's first byte is the leftmost character). Gives
+// the count of thousandths with the sign in bit 31, for finish_counts.
+inline bool three_decimals_in_word(const char* e, std::size_t length, std::uint32_t& signed_count) {
+  std::uint64_t w;
+  std::memcpy(&w, e - 8, 8);
+  // Byte i holds the character at e - 8 + i: the point is byte 4, the
+  // decimals bytes 5 to 7, the units byte 3, then tens or sign, then sign.
+  if (length - 5 > 2 || ((w >> 32) & 0xFF) != '.') return false;
+  const auto byte = [w](int i) { return static_cast<char>(w >> (8 * i)); };
+  const bool minus6 = length == 6 && byte(2) == '-';
+  const bool minus7 = length == 7 && byte(1) == '-';
+  if (length == 7 && !minus7) return false;
+  // A word, not a flag: a spilled flag read back wider stalls the load.
+  const std::uint32_t sign = static_cast<std::uint32_t>(minus6 || minus7) << 31;
+  const std::size_t digits = length - 1 - (sign >> 31);  // 4 or 5
+  const std::uint64_t v = w ^ 0x3030303030303030u;
+  std::uint64_t closed = (v & 0xFFFFFF0000000000u) | ((v & 0x00000000FFFFFFFFu) << 8);
+  closed &= ~std::uint64_t{0} << (8 * (8 - digits));
+  if ((((closed + 0x7676767676767676u) | closed) & 0x8080808080808080u) != 0) return false;
+  closed = (closed * 10 + (closed >> 8)) & 0x00FF00FF00FF00FFu;
+  closed = (closed * 100 + (closed >> 16)) & 0x0000FFFF0000FFFFu;
+  closed = (closed * 10000 + (closed >> 32)) & 0xFFFFFFFFu;
+  signed_count = static_cast<std::uint32_t>(closed) | sign;
+  return true;
+}
+
+// Turns out[0 .. n), which hold counts of thousandths with the sign in bit
+// 31, into their values: the count divided by 1000 (the nearest float, the
+// count being below 2^24), with the sign. Four at a time.
+inline void finish_counts(float* out, std::size_t n) {
+  const __m128i magnitude_bits = _mm_set1_epi32(0x7FFFFFFF);
+  const __m128 thousand = _mm_set1_ps(1000.0f);
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+    const __m128 magnitude = _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(c, magnitude_bits)), thousand);
+    const __m128 sign = _mm_castsi128_ps(_mm_andnot_si128(magnitude_bits, c));
+    _mm_storeu_ps(out + i, _mm_or_ps(magnitude, sign));
+  }
+  for (; i < n; ++i) {
+    std::uint32_t c;
+    std::memcpy(&c, out + i, 4);
+    const float magnitude = static_cast<float>(c & 0x7FFFFFFFu) / 1000.0f;
+    out[i] = std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) | (c & 0x80000000u));
+  }
+}
+
+}  // namespace
+
+std::size_t read_decimal_run(const char*& p, const char* end, float* out, std::size_t room) {
+  std::size_t taken = 0;
+  const char* const line_part = p;  // bytes from here on may be read
+  const char* q = p;  // the start of the next entry
+  // Stretches of 64 bytes from the start of an entry: the starts and ends of
+  // its entries are the edges of its non-blank bytes, so that the entries of
+  // a stretch are found independently of each other. An entry that reaches
+  // the stretch's last byte waits for the next stretch.
+  while (taken < room && end - q >= 64) {
+    const std::uint64_t mask = non_blanks(q);
+    std::uint64_t starts = mask & ~(mask << 1);
+    std::uint64_t lasts = mask & ~(mask >> 1) & ~(std::uint64_t{1} << 63);
+    if (lasts == 0) break;  // an entry longer than the stretch
+    const char* const base = q;
+    std::size_t counted_from = taken;  // out[counted_from .. taken) hold counts
+    while (lasts != 0) {
+      const auto s = static_cast<std::size_t>(__builtin_ctzll(starts));
+      const auto e = static_cast<std::size_t>(__builtin_ctzll(lasts)) + 1;
+      starts &= starts - 1;
+      lasts &= lasts - 1;
+      std::uint32_t signed_count;
+      if (base + e - 8 >= line_part && three_decimals_in_word(base + e, e - s, signed_count)) {
+        std::memcpy(out + taken++, &signed_count, 4);
+        p = base + e;
+        if (taken == room) break;
+        continue;
+      }
+      finish_counts(out + counted_from, taken - counted_from);
+      // Any other entry is taken on its own, or the run ends there.
+      float value;
+      const char* after = three_decimals(base + s, base + e, value) ? base + e : read_one(base + s, end, value);
+      if (after == nullptr) return taken;
+      out[taken++] = value;
+      counted_from = taken;
+      p = after;
+      if (taken == room) break;
+      // An entry that ended before its blank (at a comma or slash) leaves
+      // the rest of the stretch to a new one.
+      if (after != base + e) break;
+    }
+    finish_counts(out + counted_from, taken - counted_from);
+    if (taken == room) return taken;
+    q = p;
+    while (q != end && *q == ' ') ++q;
+  }
+  // The last stretch of a line, entry by entry.
+  while (taken < room && q != end) {
+    float value;
+    const char* after = read_one(q, end, value);
+    if (after == nullptr) break;
+    out[taken++] = value;
+    p = q = after;
+    while (q != end && *q == ' ') ++q;
+  }
+  return taken;
+}
+
+}  // namespace textio
