@@ -37,7 +37,7 @@ const std::string_view help_text =
     "series, or an output cannot be written, or a series asked for is not in the\n"
     "file; 2 usage error; 3 listed, but some series only in part (marked in the\n"
     "table), also a series that the file ends inside; 255 a read failed in the\n"
-    "operating system (the failure report says which).\n";
+    "operating system, or the memory ran out (the failure report says which).\n";
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -50,6 +51,14 @@ class DiscardBuffer final : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
+// The text layer's settings for crnlist: those of the environment (TABSIZE),
+// and a failure report that waits for nobody, since crnlist asks nothing.
+textio::IoSettings io_settings() {
+  textio::IoSettings settings = textio::IoSettings::from_environment();
+  settings.report_waits = false;
+  return settings;
+}
+
 // Why a file that the text layer could not open for reading cannot be opened.
 std::string open_failure(const std::string& name) {
   int err = ENOENT;
@@ -68,11 +77,12 @@ std::string open_failure(const std::string& name) {
 
 // Whether TRRW reads a whole series from the start of the file in the other
 // read mode: the hint for a file that holds no series in the mode asked for.
-bool reads_in_other_mode(const std::string& name, ReadMode mode) {
+bool reads_in_other_mode(const std::string& name, ReadMode mode, std::ostream& err) {
   DiscardBuffer discard_buffer;
   std::ostream discard(&discard_buffer);
   std::istringstream no_input;
-  textio::Io io(no_input, discard, discard);
+  std::ostringstream errors;
+  textio::Io io(no_input, discard, errors, io_settings());
   if (!io.open(series_channel, name, textio::OpenStatus::old_file, textio::on_error)) return false;
   std::vector<float> values(capacity);
   std::vector<std::int32_t> depths(capacity);
@@ -86,8 +96,12 @@ bool reads_in_other_mode(const std::string& name, ReadMode mode) {
                  mode == ReadMode::index ? "MR" : "IR", title);
   } catch (const textio::RunEnd& end) {
     // A read that the operating system refused ends crnlist as it ends every
-    // reader; a stop (more than 25 text lines) only means no.
-    if (end.status == textio::exit_after_failure) throw;
+    // reader, with its failure report; a stop (more than 25 text lines) only
+    // means no.
+    if (end.status == textio::exit_after_failure) {
+      err << errors.str();
+      throw;
+    }
     return false;
   }
   return count > 0;
@@ -101,7 +115,7 @@ bool holds_lines(const std::string& name) {
 }
 
 // How a listing ended.
-enum class Ending { end_of_file, read_failed, ended_early, stopped, system_failure };
+enum class Ending { end_of_file, read_failed, ended_early, stopped, system_failure, out_of_memory };
 
 // Reads the file on `series_channel` series by series and hands each to the
 // outputs.
@@ -162,6 +176,16 @@ Ending read_file(textio::Io& io, ReadMode mode, std::span<SeriesOutput* const> o
     // its stop, or by the failure report of a read that the operating
     // system refused.
     return end.status == textio::exit_after_failure ? Ending::system_failure : Ending::stopped;
+  } catch (const std::bad_alloc&) {
+    // A line too long for the memory (a line of TABs under a large TABSIZE
+    // expands to many times its length) ends the reading with the text
+    // layer's report; what was listed so far stays, and the outputs are
+    // closed as after any other ending.
+    try {
+      io.fail_out_of_memory();
+    } catch (const textio::RunEnd&) {
+    }
+    return Ending::out_of_memory;
   }
 }
 
@@ -200,7 +224,7 @@ int list_file(const Options& o, std::ostream& out, std::ostream& err) {
   if (o.echo == Echo::file) echo_file.emplace("echo", o.echo_file);
   std::ostream& echo = echo_file ? echo_file->stream() : o.echo == Echo::discard ? discard : err;
   std::istringstream no_input;
-  textio::Io io(no_input, echo, err);
+  textio::Io io(no_input, echo, err, io_settings());
 
   const std::string quoted = "'" + o.series_file + "'";
   if (!io.open(series_channel, o.series_file, textio::OpenStatus::old_file, textio::on_error)) {
@@ -243,7 +267,7 @@ int list_file(const Options& o, std::ostream& out, std::ostream& err) {
       // Lines without a single whole series: text, random bytes, or
       // measurement records read as index records.
       if (totals.series == totals.file_ended && holds_lines(o.series_file)) {
-        if (reads_in_other_mode(o.series_file, mode)) {
+        if (reads_in_other_mode(o.series_file, mode, err)) {
           if (mode == ReadMode::measurement)
             err << "crnlist: " << quoted << " holds no series of measurement records\n"
                 << "crnlist: its lines look like index records: try without -m\n";
@@ -274,6 +298,10 @@ int list_file(const Options& o, std::ostream& out, std::ostream& err) {
       err << "crnlist: " << quoted << ": a read failed after " << totals.series << " series\n";
       status = exit_system_failure;
       break;
+    case Ending::out_of_memory:
+      err << "crnlist: " << quoted << ": not enough memory to read on after " << totals.series << " series\n";
+      status = exit_system_failure;
+      break;
   }
 
   if (plot) {
@@ -294,6 +322,19 @@ int list_file(const Options& o, std::ostream& out, std::ostream& err) {
   return status;
 }
 
+// The text layer's out-of-memory report on `err`; returns its exit status.
+int out_of_memory(std::ostream& err) {
+  DiscardBuffer discard_buffer;
+  std::ostream discard(&discard_buffer);
+  std::istringstream no_input;
+  textio::Io io(no_input, discard, err, io_settings());
+  try {
+    io.fail_out_of_memory();
+  } catch (const textio::RunEnd& end) {
+    return end.status;
+  }
+}
+
 }  // namespace
 
 int run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
@@ -311,7 +352,17 @@ int run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
     out << "crnlist " << fauxcrn_version << '\n';
     return out ? exit_listed : exit_unreadable;
   }
-  return list_file(parsed.options, out, err);
+  try {
+    return list_file(parsed.options, out, err);
+  } catch (const textio::RunEnd& end) {
+    // The failure report of the read that looks for the hint, on the error
+    // stream already.
+    return end.status;
+  } catch (const std::bad_alloc&) {
+    // Memory ran out outside the reading itself: the same report, and the
+    // same status, never a crash.
+    return out_of_memory(err);
+  }
 }
 
 }  // namespace crnlist

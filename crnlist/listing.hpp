@@ -34,8 +34,10 @@
 //      values read), or the series that the file ends inside (its records
 //      stop without an end marker; statistics of the values read); such
 //      lines are marked, and the summary says how many
-//   255  a read failed in the operating system: the failure report of the
-//      text layer on the error stream, as for every reader
+//   255  a read failed in the operating system, or the memory ran out (a
+//      line of TABs under a large TABSIZE can need more than there is): the
+//      failure report of the text layer on the error stream, as for every
+//      reader; what was listed before stays listed
 
 #include <iosfwd>
 #include <span>

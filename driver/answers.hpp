@@ -43,6 +43,10 @@ class Answers {
   // (the first characters of the name, blanks after a shorter one), and
   // shows the opened line.
   virtual void open_input(textio::Io& io, int unit, const InputFile& file, std::span<char> name) = 0;
+  // The name of the input file `file`, opened by open_input into the field
+  // `name`, as the user gave it, for the warnings and errors about its data:
+  // the name typed in the dialogue, the whole path in batch mode.
+  virtual std::string input_name(const InputFile& file, std::span<const char> name) const = 0;
   // The coordinate order into the 1-character field: "1" latitude first,
   // "2" longitude first.
   virtual void order(textio::Io& io, std::span<char> order) = 0;

@@ -37,6 +37,10 @@ void BatchAnswers::open_input(Io& io, int unit, const InputFile& file, std::span
   io.write(textio::console_unit, echo, {file.opened, shown});
 }
 
+std::string BatchAnswers::input_name(const InputFile& file, std::span<const char>) const {
+  return path_of(file);
+}
+
 void BatchAnswers::order(Io&, std::span<char> order) { order[0] = options_.order; }
 
 void BatchAnswers::region(Io&, std::span<char> region) { fill_field(region, options_.region); }

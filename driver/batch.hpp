@@ -31,6 +31,9 @@ class BatchAnswers final : public Answers {
 
   bool is_dialogue() const override { return false; }
   void open_input(textio::Io& io, int unit, const InputFile& file, std::span<char> name) override;
+  // The whole path as given, however long the name field that took its
+  // first characters.
+  std::string input_name(const InputFile& file, std::span<const char> name) const override;
   void order(textio::Io& io, std::span<char> order) override;
   void region(textio::Io& io, std::span<char> region) override;
   void open_output(textio::Io& io, int unit, std::string_view name) override;

@@ -47,8 +47,8 @@ constexpr std::string_view help_text =
     "  1    an input file cannot be opened or converted (a year record that\n"
     "       cannot be read, more than 99999 grid points), or DIR does not exist\n"
     "  2    usage error\n"
-    "  255  an input or output operation failed; the report on standard error\n"
-    "       says which\n";
+    "  255  an input or output operation failed, or the memory ran out; the\n"
+    "       report on standard error says which\n";
 
 enum class Field { coords, order, recon, region, out_dir, quiet, help, version };
 

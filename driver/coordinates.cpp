@@ -44,7 +44,7 @@ void order_check(Io& io, WorkingSet& ws) {
 
 void read_coordinates(Io& io, WorkingSet& ws, Answers& answers) {
   answers.open_input(io, input_unit, coordinate_file, ws.FNAME);
-  ws.checks.coordinate_file({ws.FNAME.data(), ws.FNAME.size()});
+  ws.checks.coordinate_file(answers.input_name(coordinate_file, ws.FNAME));
 
   order_check(io, ws);
   io.rewind(input_unit);

@@ -1,18 +1,13 @@
 #include "driver/data_checks.hpp"
 
 #include <cstdio>
+#include <utility>
 
 namespace driver {
 
 namespace {
 
 constexpr std::string_view warning = "fauxcrn: warning: ";
-
-std::string trimmed(std::string_view name) {
-  const std::size_t first = name.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(name.substr(first, name.find_last_not_of(' ') - first + 1));
-}
 
 std::string number(std::int64_t n) { return std::to_string(n); }
 
@@ -49,14 +44,14 @@ std::string quoted_entry(const textio::ListPlace& place) {
 
 }  // namespace
 
-void DataChecks::coordinate_file(std::string_view name) { coordinate_name_ = trimmed(name); }
+void DataChecks::coordinate_file(std::string name) { coordinate_name_ = std::move(name); }
 
 void DataChecks::passed_over(std::int64_t line) {
   if (passed_over_++ == 0) first_passed_over_line_ = line;
 }
 
-void DataChecks::reconstruction_file(std::string_view name, std::int32_t ngrid) {
-  reconstruction_name_ = trimmed(name);
+void DataChecks::reconstruction_file(std::string name, std::int32_t ngrid) {
+  reconstruction_name_ = std::move(name);
   ngrid_ = ngrid;
   reconstruction_read_ = true;
 }

@@ -28,18 +28,18 @@ namespace driver {
 
 class DataChecks {
  public:
-  // The coordinate file as named at its question (blanks around the name do
-  // not count).
-  void coordinate_file(std::string_view name);
+  // The coordinate file's name as the user gave it, which the warnings and
+  // errors about it show.
+  void coordinate_file(std::string name);
   // A coordinate record that could not be read, at `line`. Lines before the
   // first readable record are headings and are not counted.
   void coordinate_line_passed_over(std::int32_t records_so_far, std::int64_t line) {
     if (records_so_far > 0) passed_over(line);
   }
 
-  // The reconstruction file as named at its question, and the number of
+  // The reconstruction file's name as the user gave it, and the number of
   // values a year record takes.
-  void reconstruction_file(std::string_view name, std::int32_t ngrid);
+  void reconstruction_file(std::string name, std::int32_t ngrid);
   // Year record `number` (from 1) was read with `year`; `first_year` is the
   // year of record 1.
   void year_record(std::int32_t number, std::int32_t year, std::int32_t first_year,

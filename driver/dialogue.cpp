@@ -34,6 +34,10 @@ void DialogueAnswers::open_input(Io& io, int unit, const InputFile& file, std::s
   io.write(textio::console_unit, echo, {file.opened, typed});
 }
 
+std::string DialogueAnswers::input_name(const InputFile&, std::span<const char> name) const {
+  return std::string(textio::file_name_of({name.data(), name.size()}));
+}
+
 void DialogueAnswers::order(Io& io, std::span<char> order) {
   for (;;) {
     ask(io, "Read as LAT LON (1) or LON LAT (2)", order);

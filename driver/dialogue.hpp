@@ -4,6 +4,7 @@
 // user types them.
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "driver/answers.hpp"
@@ -33,6 +34,9 @@ class DialogueAnswers final : public Answers {
  public:
   bool is_dialogue() const override { return true; }
   void open_input(textio::Io& io, int unit, const InputFile& file, std::span<char> name) override;
+  // The typed name: the field without the blanks around it, the name that
+  // was opened.
+  std::string input_name(const InputFile& file, std::span<const char> name) const override;
   void order(textio::Io& io, std::span<char> order) override;
   void region(textio::Io& io, std::span<char> region) override;
   void open_output(textio::Io& io, int unit, std::string_view name) override;

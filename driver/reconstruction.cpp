@@ -46,7 +46,7 @@ void read_reconstruction(Io& io, WorkingSet& ws, Answers& answers) {
   static const textio::Layout title = textio::Layout::fixed("(A)");
   (void)io.read(input_unit, title, {textio::target(ws.TITLE)}, textio::no_branch);
 
-  ws.checks.reconstruction_file({ws.FNAME.data(), ws.FNAME.size()}, ws.NGRID);
+  ws.checks.reconstruction_file(answers.input_name(reconstruction_file, ws.FNAME), ws.NGRID);
   ws.RECON = ReconStore(static_cast<std::size_t>(ws.NGRID));
   read_year_records(io, ws, answers);
   --ws.NYEARS;

@@ -1,6 +1,9 @@
 #include "crnlist/listing.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -446,17 +449,66 @@ TEST(Crnlist, ReadRefusedByTheSystem) {
   const std::string link = (dir / "chron.crn").string();
   std::filesystem::create_symlink("/proc/self/mem", link);
   for (const std::string& file : {std::string("/proc/self/mem"), link}) {
-    SCOPED_TRACE(file);
-    const Listing r = crnlist({"--quiet", file});
-    EXPECT_EQ(r.status, crnlist::exit_system_failure);
-    EXPECT_EQ(r.out, heading);
-    EXPECT_EQ(r.err,
-              "? System Error:\n"
-              "? Input/output error\n"
-              "? READ(UNIT=10,...\n"
-              "? FILE=" + file + "\n"
-              "crnlist: '" + file + "': a read failed after 0 series\n");
+    // Without --quiet the report shares standard error with the echoes; it
+    // asks nobody to press Return, since crnlist waits for nobody.
+    for (const bool quiet : {true, false}) {
+      SCOPED_TRACE(file + (quiet ? " --quiet" : ""));
+      const Listing r = quiet ? crnlist({"--quiet", file}) : crnlist({file});
+      EXPECT_EQ(r.status, crnlist::exit_system_failure);
+      EXPECT_EQ(r.out, heading);
+      EXPECT_EQ(r.err,
+                "? System Error:\n"
+                "? Input/output error\n"
+                "? READ(UNIT=10,...\n"
+                "? FILE=" + file + "\n"
+                "crnlist: '" + file + "': a read failed after 0 series\n");
+    }
   }
+}
+
+// A line of TABs under the largest TABSIZE expands to more memory than there
+// is: the text layer's report and status 255, never a crash, and the series
+// before it stay listed. Run in a child whose address space is limited, so
+// that the expansion fails after a few megabytes.
+TEST(Crnlist, MemoryRunningOutEndsWithTheReport) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+  ScratchDir dir("crnlist");
+  const std::string file = (dir / "tabs.crn").string();
+  SeriesFile(file)
+      .line(header("GP0001", "1703  1705"))
+      .series("IW", "GP0001", 1703, {1.0f, 0.5f, 1.5f}, {10, 10, 10})
+      .line(std::string(100000, '\t'));
+  const std::filesystem::path out = dir / "out", err = dir / "err";
+
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::setenv("TABSIZE", "99999", 1);
+    // The address space in use now (the test program and its libraries),
+    // and room for 64 MB more.
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    const rlim_t limit = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20);
+    const struct rlimit as_limit {limit, limit};
+    if (!statm || ::setrlimit(RLIMIT_AS, &as_limit) != 0) ::_exit(123);
+    const Listing r = crnlist({"--quiet", file});
+    write_file(out, r.out);
+    write_file(err, r.err);
+    ::_exit(r.status);
+  }
+  int wait_status = 0;
+  ASSERT_EQ(pid, ::waitpid(pid, &wait_status, 0));
+  ASSERT_TRUE(WIFEXITED(wait_status)) << "ended by signal " << WTERMSIG(wait_status);
+  EXPECT_EQ(WEXITSTATUS(wait_status), crnlist::exit_system_failure);
+  EXPECT_EQ(read_file(out), heading +
+                                "     1  GP0001      1703    1705        3      1.000      0.500      1.500    10.00\n");
+  EXPECT_EQ(read_file(err),
+            "? Run-time error:\n"
+            "? Not enough memory for the data\n"
+            "crnlist: '" + file + "': not enough memory to read on after 1 series\n");
 }
 
 TEST(Crnlist, UsageErrors) {

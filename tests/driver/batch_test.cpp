@@ -245,6 +245,43 @@ TEST_F(Batch, FileNamesOfAnyLengthAbsoluteAndWithBlanks) {
   }
 }
 
+TEST_F(Batch, WarningsAndErrorsNameTheFileByItsWholePath) {
+  // The name fields keep the first 40 characters of a path; the warnings and
+  // the error about the data name the file as it was given.
+  const fs::path deep = work_ / "a folder whose name is longer than forty characters";
+  fs::create_directories(deep);
+  const std::string xy = (deep / "xy.txt").string();
+  write_file(xy, "35.75 -105.25\nno record here\n36.5 -104.0\n33.3 -110.1\n");
+  const std::string recon = (deep / "recon.txt").string();
+  fs::copy_file(fixtures / "small_recon.txt", recon);
+  const std::string bad = (deep / "bad.txt").string();
+  write_file(bad, "title\n1901 1 2 3\n1902 1 x 3\n");
+  const std::string passed_over = "fauxcrn: warning: " + xy +
+                                  ": coordinate lines passed over because they could not be read: 1, the first at "
+                                  "line 2\n";
+  struct Case {
+    std::string recon;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {recon, 0,
+       passed_over + passed_over + "fauxcrn: warning: " + recon +
+           ": grid points with missing values inside their series: 1 (first gap: GP0003 in 1902 at line 3); the "
+           "values after a gap are dated as if there were none\n"},
+      {bad, 1,
+       "fauxcrn: error: " + bad +
+           ": line 3: year record 2 cannot be read at the entry \"x\" (a year is a whole number, a value a decimal "
+           "number)\n" + passed_over},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recon);
+    const Exit e = run({"--coords", xy, "--order", "1", "--recon", c.recon, "--region", "SW", "--quiet"});
+    EXPECT_EQ(c.status, e.status);
+    EXPECT_EQ(c.err, e.err);
+  }
+}
+
 TEST_F(Batch, OutputDirectory) {
   put_small(work_);
   fs::create_directories(work_ / "out dir");
