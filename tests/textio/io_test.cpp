@@ -152,6 +152,33 @@ TEST_F(IoTest, ReplaceEmptiesAtTheOpen) {
   EXPECT_EQ(file("out.txt"), "");
 }
 
+// The old contents of a replaced file go at its first written block: nothing
+// of them may stay behind the new lines, whether these are shorter or longer
+// than the old file, a part of one block or several; a channel released
+// without a close after writing nothing leaves the file empty.
+TEST_F(IoTest, ReplaceKeepsOnlyTheWrittenLines) {
+  const std::string old_contents(200000, 'z');
+  for (const int lines : {1, 1000, 5000}) {
+    SCOPED_TRACE(lines);
+    put_file("out.txt", old_contents);
+    Io& io = make_io();
+    ASSERT_TRUE(io.open(10, path("out.txt"), OpenStatus::replace, no_branch));
+    std::string expected;
+    for (int i = 0; i < lines; ++i) {
+      const std::string text = "line " + std::to_string(i) + std::string(50, '.');
+      write_line(10, text);
+      expected += text + "\n";
+    }
+    io.close(10);
+    EXPECT_EQ(file("out.txt"), expected);
+  }
+  put_file("out.txt", old_contents);
+  make_io();
+  ASSERT_TRUE(io_->open(10, path("out.txt"), OpenStatus::replace, no_branch));
+  io_.reset();
+  EXPECT_EQ(file("out.txt"), "");
+}
+
 mode_t process_umask() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
