@@ -17,7 +17,9 @@ namespace {
 // with every block read up to this size; a longer line widens them further.
 constexpr std::size_t first_input_block = std::size_t{1} << 12;
 constexpr std::size_t input_block = std::size_t{1} << 16;
-constexpr std::size_t output_block = std::size_t{1} << 16;
+// Output goes out in blocks of this size: a chronology file of hundreds of
+// megabytes then takes a few thousand system calls.
+constexpr std::size_t output_block = std::size_t{1} << 18;
 
 int open_file(const char* name, int flags, mode_t mode) {
   int fd;

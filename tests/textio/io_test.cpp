@@ -394,13 +394,13 @@ TEST_F(IoTest, OutputLargerThanOneBlock) {
   std::string expected;
   const Layout layout = Layout::fixed("I6,1X,A");
   const std::string filler(73, '.');
-  for (std::int32_t i = 1; i <= 3000; ++i) {
+  for (std::int32_t i = 1; i <= 12000; ++i) {
     io.write(10, layout, {Value{i}, Value{std::string_view(filler)}});
     const std::string number = std::to_string(i);
     expected += std::string(6 - number.size(), ' ') + number + " " + filler + "\n";
   }
   io.close(10);
-  EXPECT_GT(expected.size(), std::size_t{3} << 16);
+  EXPECT_GT(expected.size(), std::size_t{3} << 18);
   EXPECT_EQ(file("out.txt"), expected);
 }
 
