@@ -18,7 +18,10 @@
 # the pairs as min, median and max, the median wall times and the largest peak
 # memory of each program. MB are 2^20 bytes.
 #
-# Environment: SEED (default 1) for gen_recon, RUNS (default 5).
+# Environment: SEED (default 1) for gen_recon, RUNS (default 5), OVERWRITE
+# (default 0): with 1 the output files of a run are left in place, so that
+# every run replaces the files of the one before, as when a user converts
+# again; with 0 they are removed before each run, in the timed part.
 
 set -euo pipefail
 
@@ -34,7 +37,9 @@ ngrid=$3
 nyears=$4
 seed=${SEED:-1}
 runs=${RUNS:-5}
-[[ $ngrid =~ ^[0-9]+$ && $nyears =~ ^[0-9]+$ && $seed =~ ^[0-9]+$ && $runs =~ ^[1-9][0-9]*$ ]] || usage
+overwrite=${OVERWRITE:-0}
+[[ $ngrid =~ ^[0-9]+$ && $nyears =~ ^[0-9]+$ && $seed =~ ^[0-9]+$ && $runs =~ ^[1-9][0-9]*$ &&
+   $overwrite =~ ^[01]$ ]] || usage
 
 gen="$build_dir/gen_recon"
 prog="$build_dir/fauxcrn"
@@ -52,11 +57,11 @@ cd "$work_dir"
 
 # Runs one program once; prints "<wall seconds> <peak kB>".
 run_fauxcrn() {
-  rm -f BM_Recon_Headers.txt '!BM.CRN'
+  ((overwrite)) || rm -f BM_Recon_Headers.txt '!BM.CRN'
   printf 'xy.txt\n1\nrecon.txt\nBM\n\n' | /usr/bin/time -f %M -o peak.txt "$1" > /dev/null
 }
 run_other() {
-  rm -f other.out
+  ((overwrite)) || rm -f other.out
   /usr/bin/time -f %M -o peak.txt "$other" "$ngrid" recon.txt other.out > /dev/null 2> other.err
 }
 timed() {

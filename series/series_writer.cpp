@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <memory>
 
 #include "series/decade.hpp"
 #include "series/index_record_text.hpp"
@@ -35,15 +36,24 @@ void write_index(textio::Io& io, int unit, std::string_view sid, std::int64_t fi
   int slot = slot_of(first);
   std::array<std::int32_t, 10> decade_values;
   std::array<std::int32_t, 10> decade_depths;
-  std::array<char, index_record_room> text;
   std::array<Value, 22> values;
+  // Records of the common form are laid down one after another and handed
+  // to the channel together: at most one record per decade and one more.
+  constexpr std::size_t record_line = 81;
+  const std::size_t room = (count / 10 + 3) * record_line + index_record_room;
+  const auto lines = std::make_unique_for_overwrite<char[]>(room);
+  std::size_t used = 0;
+  const auto hand_over = [&] {
+    io.write_lines(unit, std::string_view(lines.get(), used));
+    used = 0;
+  };
   for (;;) {
-    if (!extra_record && position == count) return;
+    if (!extra_record && position == count) break;
     // Slots s to 10 take the values that are left; the slots before the
     // first value and after the last hold the filler pair. The series is
     // finished when a slot finds no value left.
-    const std::size_t room = static_cast<std::size_t>(11 - slot);
-    const std::size_t n = std::min(room, count - position);
+    const std::size_t free_slots = static_cast<std::size_t>(11 - slot);
+    const std::size_t n = std::min(free_slots, count - position);
     const std::size_t from = static_cast<std::size_t>(slot - 1);
     decade_values.fill(index_end_marker);
     decade_depths.fill(0);
@@ -52,11 +62,15 @@ void write_index(textio::Io& io, int unit, std::string_view sid, std::int64_t fi
       decade_depths[from + k] = depths.empty() ? std::int32_t{1} : depths[position + k];
     }
     position += n;
-    const bool finished = n < room;
-    const std::string_view quick = index_record_text(sid, year_value(year), decade_values, decade_depths, text);
+    const bool finished = n < free_slots;
+    const std::string_view quick =
+        index_record_text(sid, year_value(year), decade_values, decade_depths,
+                          std::span<char, index_record_room>(lines.get() + used, index_record_room));
     if (!quick.empty()) {
-      io.write_line(unit, quick);
+      used += quick.size();
+      lines[used++] = '\n';
     } else {
+      hand_over();
       values[0] = sid;  // the id field keeps the first 6, 5 or 4 characters
       values[1] = year_value(year);
       for (int k = 0; k < 10; ++k) {
@@ -65,10 +79,11 @@ void write_index(textio::Io& io, int unit, std::string_view sid, std::int64_t fi
       }
       io.write(unit, index_record_layout(year_width(year)), values);
     }
-    if (finished) return;
+    if (finished) break;
     year = year - slot + 11;
     slot = 1;
   }
+  hand_over();
 }
 
 void write_measurements(textio::Io& io, int unit, std::string_view sid, std::int64_t first,

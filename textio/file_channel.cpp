@@ -17,7 +17,9 @@ namespace {
 // with every block read up to this size; a longer line widens them further.
 constexpr std::size_t first_input_block = std::size_t{1} << 12;
 constexpr std::size_t input_block = std::size_t{1} << 16;
-constexpr std::size_t output_block = std::size_t{1} << 16;
+// Output goes out in blocks of this size: a chronology file of hundreds of
+// megabytes then takes a few thousand system calls.
+constexpr std::size_t output_block = std::size_t{1} << 18;
 
 int open_file(const char* name, int flags, mode_t mode) {
   int fd;
@@ -34,7 +36,16 @@ bool read_only_will_do(int err) {
 }  // namespace
 
 FileChannel::~FileChannel() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) {
+    (void)empty_if_pending();
+    ::close(fd_);
+  }
+}
+
+int FileChannel::empty_if_pending() {
+  if (!empty_pending_) return 0;
+  empty_pending_ = false;
+  return ::ftruncate(fd_, 0) == 0 ? 0 : errno;
 }
 
 void FileChannel::reset_state() {
@@ -50,6 +61,7 @@ void FileChannel::reset_state() {
   writing_ = false;
   write_at_ = 0;
   cut_ = false;
+  empty_pending_ = false;
 }
 
 int FileChannel::open(const std::string& name, OpenStatus status, mode_t create_mode,
@@ -78,7 +90,11 @@ int FileChannel::open(const std::string& name, OpenStatus status, mode_t create_
       if (fd < 0 && read_only_will_do(errno)) fd = open_file(name.c_str(), O_WRONLY | O_CREAT, create_mode);
       break;
     case OpenStatus::replace:
-      fd = open_file(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, create_mode);
+      // The old contents are not cut off here but after the first block
+      // written (see flush): a file cut to nothing and then written is
+      // pushed to the disk in whole at its close by some file systems
+      // (ext4), which costs a large output file a long wait.
+      fd = open_file(name.c_str(), O_WRONLY | O_CREAT, create_mode);
       break;
   }
   if (fd < 0) return errno;
@@ -96,12 +112,14 @@ int FileChannel::open(const std::string& name, OpenStatus status, mode_t create_
   regular_ = S_ISREG(st.st_mode);
   tab_width_ = tab_width;
   reset_state();
+  empty_pending_ = status == OpenStatus::replace && regular_ && st.st_size > 0;
   return 0;
 }
 
 int FileChannel::close() {
   if (fd_ < 0) return 0;
   int err = writing_ ? flush() : 0;
+  if (int e = empty_if_pending(); err == 0) err = e;
   if (::close(fd_) != 0 && err == 0 && errno != EINTR) err = errno;
   fd_ = -1;
   reset_state();
@@ -154,6 +172,10 @@ LineStatus FileChannel::next_line(std::string_view& line) {
   line = {};
   if (fd_ < 0) {
     read_errno_ = EBADF;
+    return LineStatus::fail;
+  }
+  if (int err = empty_if_pending(); err != 0) {
+    read_errno_ = err;
     return LineStatus::fail;
   }
   if (writing_) {
@@ -221,6 +243,7 @@ int FileChannel::seek_for_reading(off_t offset) {
 
 int FileChannel::rewind() {
   if (fd_ < 0) return 0;
+  if (int err = empty_if_pending(); err != 0) return err;
   if (writing_) {
     if (int err = flush(); err != 0) return err;
     writing_ = false;
@@ -240,6 +263,7 @@ int FileChannel::rewind() {
 
 int FileChannel::backspace() {
   if (fd_ < 0) return 0;
+  if (int err = empty_if_pending(); err != 0) return err;
   if (writing_) {
     if (int err = flush(); err != 0) return err;
     writing_ = false;
@@ -280,30 +304,43 @@ int FileChannel::write_line(std::string_view text, bool line_end) {
 
 int FileChannel::flush() {
   if (fd_ < 0) return 0;
-  if (regular_ && !cut_ && !out_.empty()) {
-    // Only a file that reaches past the written text is cut: cutting an
-    // empty file changes nothing, and some file systems then write the whole
-    // file out at its close, in case it was being replaced.
+  if (out_.empty()) return 0;
+  // Only a file that reaches past the written text is cut: cutting an empty
+  // file changes nothing. A file written from its start is cut after the
+  // block is written, never to nothing first: some file systems (ext4) write
+  // a file that was cut to nothing and written again out in whole at its
+  // close, in case it was being replaced.
+  bool cut_after = false;
+  if (regular_ && !cut_) {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return errno;
-    if (st.st_size > write_at_ && ::ftruncate(fd_, write_at_) != 0) return errno;
+    if (st.st_size > write_at_) {
+      if (write_at_ == 0) {
+        cut_after = true;
+      } else if (::ftruncate(fd_, write_at_) != 0) {
+        return errno;
+      }
+    }
     cut_ = true;
+    empty_pending_ = false;
   }
+  int err = 0;
   std::size_t done = 0;
   while (done < out_.size()) {
     const ssize_t n = regular_ ? ::pwrite(fd_, out_.data() + done, out_.size() - done, write_at_)
                                : ::write(fd_, out_.data() + done, out_.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      out_.erase(0, done);
-      return err;
+      err = errno;
+      break;
     }
     done += static_cast<std::size_t>(n);
     write_at_ += n;
   }
-  out_.clear();
-  return 0;
+  // Whatever was written, nothing of the old contents stays behind it.
+  if (cut_after && ::ftruncate(fd_, write_at_) != 0 && err == 0) err = errno;
+  out_.erase(0, done);
+  return err;
 }
 
 }  // namespace textio

@@ -78,12 +78,16 @@ class FileChannel final : public LineInput {
   bool writing_ = false;  // the last operation was a write
   off_t write_at_ = 0;     // file offset where held output goes
   bool cut_ = false;       // the file has been cut after the written text
+  // Opened to be emptied, but its old contents are still there: the first
+  // block written replaces them, any other use empties the file first.
+  bool empty_pending_ = false;
 
   off_t read_position() const { return in_offset_ + static_cast<off_t>(begin_); }
   int seek_for_reading(off_t offset);
   int fill();
   void grow_input(std::size_t capacity);
   void reset_state();
+  int empty_if_pending();
 };
 
 }  // namespace textio

@@ -152,6 +152,21 @@ void Io::write_line(int unit, std::string_view text) {
   if (const int error = ch->write_line(text, true); error != 0) fail_system(Op::write, unit, error);
 }
 
+void Io::write_lines(int unit, std::string_view lines) {
+  if (lines.empty()) return;
+  if (unit == console_unit) {
+    for (std::size_t from = 0; from < lines.size();) {
+      const std::size_t stop = lines.find('\n', from);
+      write_line(unit, lines.substr(from, stop - from));
+      from = stop + 1;
+    }
+    return;
+  }
+  FileChannel* ch = channel(unit);
+  if (ch == nullptr) fail_system(Op::write, unit, EBADF);
+  if (const int error = ch->write_line(lines, false); error != 0) fail_system(Op::write, unit, error);
+}
+
 void Io::write_internal(std::span<char> text, const Layout& layout, std::span<const Value> values) {
   InternalSink sink(text);
   const WriteFault fault = write_layout(layout, values, line_, sink);

@@ -78,6 +78,9 @@ class Io {
   // Writes `text` as one whole line: the same as write() with the layout
   // "(A)", without walking a layout. For lines laid out in advance.
   void write_line(int unit, std::string_view text);
+  // Writes `lines`, whole lines each ending in '\n' and laid out in advance,
+  // as write_line() would write them one by one.
+  void write_lines(int unit, std::string_view lines);
   // Writes into a fixed-length text: one line, blanks after the end of data.
   void write_internal(std::span<char> text, const Layout& layout, std::span<const Value> values);
   void write_internal(std::span<char> text, const Layout& layout, std::initializer_list<Value> values) {

@@ -159,6 +159,12 @@ TEST_F(TrrwWrite, SampleDepths) {
        "GP00011703" FILL FILL FILL "1000  1" " 500  1" FILL5 "\n"},
       {"depths as given", "IW", {"GP0001", 1700, 4, {1.0f, 0.5f, 1.5f, 0.25f}, {3, 0, 999, 1000}},
        "GP00011700" "1000  3" " 500  0" "1500999" " 250***" FILL5 FILL "\n"},
+      {"a record of other depths between records of depth 10 keeps its place", "IW",
+       {"GP0001", 1700, 21, std::vector<float>(21, 1.0f),
+        {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 3, 10, 10, 10, 10, 10, 10, 10}},
+       "GP00011700" P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 "\n"
+       "GP00011710" P1 P1 P1 "1000  3" P1 P1 P1 P1 P1 P1 "\n"
+       "GP00011720" P1 FILL FILL FILL FILL FILL FILL FILL FILL FILL "\n"},
   };
   for (const WriteCase& c : cases) check(c);
 }

@@ -152,6 +152,33 @@ TEST_F(IoTest, ReplaceEmptiesAtTheOpen) {
   EXPECT_EQ(file("out.txt"), "");
 }
 
+// The old contents of a replaced file go at its first written block: nothing
+// of them may stay behind the new lines, whether these are shorter or longer
+// than the old file, a part of one block or several; a channel released
+// without a close after writing nothing leaves the file empty.
+TEST_F(IoTest, ReplaceKeepsOnlyTheWrittenLines) {
+  const std::string old_contents(200000, 'z');
+  for (const int lines : {1, 1000, 5000}) {
+    SCOPED_TRACE(lines);
+    put_file("out.txt", old_contents);
+    Io& io = make_io();
+    ASSERT_TRUE(io.open(10, path("out.txt"), OpenStatus::replace, no_branch));
+    std::string expected;
+    for (int i = 0; i < lines; ++i) {
+      const std::string text = "line " + std::to_string(i) + std::string(50, '.');
+      write_line(10, text);
+      expected += text + "\n";
+    }
+    io.close(10);
+    EXPECT_EQ(file("out.txt"), expected);
+  }
+  put_file("out.txt", old_contents);
+  make_io();
+  ASSERT_TRUE(io_->open(10, path("out.txt"), OpenStatus::replace, no_branch));
+  io_.reset();
+  EXPECT_EQ(file("out.txt"), "");
+}
+
 mode_t process_umask() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -367,13 +394,13 @@ TEST_F(IoTest, OutputLargerThanOneBlock) {
   std::string expected;
   const Layout layout = Layout::fixed("I6,1X,A");
   const std::string filler(73, '.');
-  for (std::int32_t i = 1; i <= 3000; ++i) {
+  for (std::int32_t i = 1; i <= 12000; ++i) {
     io.write(10, layout, {Value{i}, Value{std::string_view(filler)}});
     const std::string number = std::to_string(i);
     expected += std::string(6 - number.size(), ' ') + number + " " + filler + "\n";
   }
   io.close(10);
-  EXPECT_GT(expected.size(), std::size_t{3} << 16);
+  EXPECT_GT(expected.size(), std::size_t{3} << 18);
   EXPECT_EQ(file("out.txt"), expected);
 }
 
