@@ -109,6 +109,16 @@ void ReconStore::keep_row() {
     std::memcpy(static_cast<float*>(block.data.get()) + base, in, n * sizeof(float));
   } else {
     std::int16_t* out = static_cast<std::int16_t*>(block.data.get()) + base;
+    // One value as its count of thousandths, or in the side list.
+    const auto keep_one = [&](std::size_t j) {
+      std::int16_t count;
+      if (to_count(in[j], count)) {
+        out[j] = count;
+      } else {
+        out[j] = side_count;
+        block.side.push_back({static_cast<std::uint32_t>(base + j), in[j]});
+      }
+    };
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
       __m128i fits_low, fits_high;
@@ -116,26 +126,10 @@ void ReconStore::keep_row() {
       const __m128i high = counts_of_four(_mm_loadu_ps(in + i + 4), fits_high);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(low, high));
       if (_mm_movemask_epi8(_mm_and_si128(fits_low, fits_high)) != 0xFFFF) {
-        for (std::size_t j = i; j < i + 8; ++j) {
-          std::int16_t count;
-          if (to_count(in[j], count)) {
-            out[j] = count;
-          } else {
-            out[j] = side_count;
-            block.side.push_back({static_cast<std::uint32_t>(base + j), in[j]});
-          }
-        }
+        for (std::size_t j = i; j < i + 8; ++j) keep_one(j);
       }
     }
-    for (; i < n; ++i) {
-      std::int16_t count;
-      if (to_count(in[i], count)) {
-        out[i] = count;
-      } else {
-        out[i] = side_count;
-        block.side.push_back({static_cast<std::uint32_t>(base + i), in[i]});
-      }
-    }
+    for (; i < n; ++i) keep_one(i);
     // Values that are no counts of thousandths take 8 bytes each in the side
     // list (up to twice that while it grows); beyond an eighth of the values
     // plain floats are smaller.

@@ -7,23 +7,16 @@
 #include <cstdint>
 #include <cstring>
 
+#include "textio/entry_chars.hpp"
+
 namespace textio {
 
 namespace {
 
-inline bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 inline unsigned digit(char c) { return static_cast<unsigned char>(c - '0'); }
 
-constexpr std::array<bool, 256> make_entry_ends() {
-  std::array<bool, 256> ends{};
-  ends[static_cast<unsigned char>(' ')] = true;
-  ends[static_cast<unsigned char>('\t')] = true;
-  ends[static_cast<unsigned char>(',')] = true;
-  ends[static_cast<unsigned char>('/')] = true;
-  return ends;
-}
-constexpr std::array<bool, 256> entry_ends = make_entry_ends();
-inline bool ends_entry(char c) { return entry_ends[static_cast<unsigned char>(c)]; }
+using entry_chars::ends_entry;
+using entry_chars::is_digit;
 
 // 10^0 .. 10^9 as exact floats.
 constexpr float exact_powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};

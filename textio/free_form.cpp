@@ -7,23 +7,14 @@
 
 #include "textio/decimal.hpp"
 #include "textio/decimal_run.hpp"
+#include "textio/entry_chars.hpp"
 
 namespace textio {
 namespace {
 
-constexpr std::array<bool, 256> make_entry_ends() {
-  std::array<bool, 256> ends{};
-  ends[static_cast<unsigned char>(' ')] = true;
-  ends[static_cast<unsigned char>('\t')] = true;
-  ends[static_cast<unsigned char>(',')] = true;
-  ends[static_cast<unsigned char>('/')] = true;
-  return ends;
-}
-constexpr std::array<bool, 256> entry_ends = make_entry_ends();
-
-inline bool ends_entry(char c) { return entry_ends[static_cast<unsigned char>(c)]; }
+using entry_chars::ends_entry;
+using entry_chars::is_digit;
 inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
-inline bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 // The variables of a list, walked in order across its targets.
 class Slots {

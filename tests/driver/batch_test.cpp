@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fauxcrn_version.hpp"
+#include "tests/support/dialogue_text.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace {
@@ -30,24 +31,13 @@ const std::string small_gap_warning =
     "fauxcrn: warning: recon.txt: grid points with missing values inside their series: 1 (first gap: GP0003 in "
     "1902 at line 3); the values after a gap are dated as if there were none\n";
 
+using test_support::pad;
+using test_support::question;
+using test_support::intro;
+using test_support::closing;
 using test_support::read_file;
 using test_support::write_file;
 
-std::string pad(std::string_view text, std::size_t width) {
-  std::string s(text);
-  if (s.size() < width) s.append(width - s.size(), ' ');
-  return s;
-}
-
-std::string question(std::string_view text) { return "\n" + pad(" " + std::string(text), 49) + "==> "; }
-
-const std::string intro =
-    "\n"
-    " This program scales and saves drought reconstructions as faux tree\n"
-    " ring chronologies with Ostrel headers for use again in Ostrel. It assumes\n"
-    " that the same XY coordinate file originally used in Ostrel is available\n"
-    " and the reconstructions produced by Ostrel are in column ASCII format.\n";
-const std::string closing = " \n |=== Okay, you are finished! ===|\n";
 const std::string questions[] = {
     question("Open Corvane XY coordinate file"), question("Read as LAT LON (1) or LON LAT (2)"),
     question("Open Corvane reconstruction file"), question("For header, enter your 2-character region id")};

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/dialogue_text.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace {
@@ -39,6 +40,8 @@ const fs::path program = fs::path(FAUXCRN_BINARY_DIR) / "fauxcrn";
 const fs::path source = FAUXCRN_SOURCE_DIR;
 const fs::path fixtures = source / "tests/driver/fixtures";
 
+using test_support::pad;
+using test_support::question;
 using test_support::read_file;
 using test_support::write_file;
 
@@ -55,16 +58,6 @@ std::vector<std::string> lines_of(const std::string& text) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
-
-std::string pad(std::string_view text, std::size_t width) {
-  std::string s(text);
-  if (s.size() < width) s.append(width - s.size(), ' ');
-  return s;
-}
-
-// A question as the console shows it: an empty line before it, the text from
-// column 2 and "==> " in columns 50 to 53, the line left open.
-std::string question(std::string_view text) { return "\n" + pad(" " + std::string(text), 49) + "==> "; }
 
 const std::string ask_xy = question("Open Corvane XY coordinate file");
 const std::string ask_order = question("Read as LAT LON (1) or LON LAT (2)");

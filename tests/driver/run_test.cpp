@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace driver {
+#include "tests/support/dialogue_text.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace {
@@ -23,29 +24,16 @@ namespace fs = std::filesystem;
 
 const fs::path fixtures = fs::path(FAUXCRN_SOURCE_DIR) / "tests/driver/fixtures";
 
+using test_support::pad;
+using test_support::question;
+using test_support::intro;
+using test_support::closing;
 using test_support::read_file;
 using test_support::write_file;
-
-// `text` padded with blanks to `width` characters.
-std::string pad(std::string_view text, std::size_t width) {
-  std::string s(text);
-  if (s.size() < width) s.append(width - s.size(), ' ');
-  return s;
-}
 
 // A header line: 120 characters and its line end.
 std::string header(std::string_view text) { return pad(text, 120) + "\n"; }
 
-// A question as the console shows it: an empty line before it, the text from
-// column 2 and "==> " in columns 50 to 53, the line left open.
-std::string question(std::string_view text) { return "\n" + pad(" " + std::string(text), 49) + "==> "; }
-
-const std::string intro =
-    "\n"
-    " This program scales and saves drought reconstructions as faux tree\n"
-    " ring chronologies with Ostrel headers for use again in Ostrel. It assumes\n"
-    " that the same XY coordinate file originally used in Ostrel is available\n"
-    " and the reconstructions produced by Ostrel are in column ASCII format.\n";
 const std::string ask_xy = question("Open Corvane XY coordinate file");
 const std::string ask_order = question("Read as LAT LON (1) or LON LAT (2)");
 const std::string ask_recon = question("Open Corvane reconstruction file");
@@ -53,7 +41,6 @@ const std::string ask_region = question("For header, enter your 2-character regi
 const std::string xy_not_found = "\n Corvane coordinate file not found. Try again or / to exit.\n";
 const std::string recon_not_found = "\n Corvane reconstruction file not found. Try again or / to exit.\n";
 const std::string bonehead = " ==> Enter 1 or 2, Bonehead!\n";
-const std::string closing = " \n |=== Okay, you are finished! ===|\n";
 
 std::string xy_opened(std::string_view name) {
   return " Corvane XY coordinate file opened: " + pad(name, 40) + "\n";
