@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "textio/entry_chars.hpp"
 
@@ -140,6 +141,114 @@ inline void finish_counts(float* out, std::size_t n) {
   }
 }
 
+// Fixed fields. Most reconstruction files give every value a field of 8
+// columns (written as "%8.3f", Fortran's F8.3), so that after the first
+// entries of a line each 8 bytes hold one entry at the right of its field:
+// a blank, then [-]d.ddd or [-]dd.ddd right-aligned behind blanks. Eight such
+// fields, 64 bytes, are checked and converted together.
+constexpr std::size_t field_width = 8;
+constexpr std::size_t fields_at_once = 8;
+
+// Per column of a field (byte i of the 64-bit word is column i): where a
+// blank, a minus, a digit and the point may stand.
+constexpr std::uint64_t may_blank = 0x0000000000FFFFFFu;  // columns 0-2
+constexpr std::uint64_t may_minus = 0x0000000000FFFF00u;  // columns 1-2
+constexpr std::uint64_t may_digit = 0xFFFFFF00FFFF0000u;  // columns 2-3, 5-7
+constexpr std::uint64_t may_point = 0x000000FF00000000u;  // column 4
+constexpr std::uint64_t column_2 = 0x0000000000FF0000u;
+
+// The byte classes of two fields (16 bytes).
+struct TwoFields {
+  __m128i digits;  // each digit's value, 0 elsewhere
+  __m128i minus;   // 0xFF where a minus stands
+  bool valid;
+};
+
+inline TwoFields classify(const char* p) {
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i v = _mm_sub_epi8(b, _mm_set1_epi8('0'));
+  const __m128i digit = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(9)), _mm_set1_epi8(9));
+  const __m128i blank = _mm_cmpeq_epi8(b, _mm_set1_epi8(' '));
+  const __m128i minus = _mm_cmpeq_epi8(b, _mm_set1_epi8('-'));
+  const __m128i point = _mm_cmpeq_epi8(b, _mm_set1_epi8('.'));
+  const auto both = [](std::uint64_t m) { return _mm_set1_epi64x(static_cast<long long>(m)); };
+  const __m128i allowed =
+      _mm_or_si128(_mm_or_si128(_mm_and_si128(blank, both(may_blank)), _mm_and_si128(minus, both(may_minus))),
+                   _mm_or_si128(_mm_and_si128(digit, both(may_digit)), _mm_and_si128(point, both(may_point))));
+  // Column 2 after a minus must be a digit (-dd.ddd); a blank there needs a
+  // blank before it, so that the sign is never cut off from its digits.
+  const __m128i minus_before = _mm_slli_epi64(minus, 8);
+  const __m128i non_blank_before = _mm_slli_epi64(_mm_xor_si128(blank, _mm_set1_epi8(-1)), 8);
+  const __m128i bad = _mm_and_si128(_mm_or_si128(_mm_andnot_si128(digit, minus_before), _mm_and_si128(non_blank_before, blank)),
+                                    both(column_2));
+  return {_mm_and_si128(v, digit), minus, _mm_movemask_epi8(_mm_andnot_si128(bad, allowed)) == 0xFFFF};
+}
+
+// The counts of thousandths of four fields, from the classes of their two
+// halves: tens and units times 1000 plus the three decimals.
+inline __m128i counts_of_four(const TwoFields& first, const TwoFields& second) {
+  const __m128i zero = _mm_setzero_si128();
+  // Pairs of columns: (0, 1) none, (2, 3) tens and units, (4, 5) the
+  // hundredths' digit of the thousandths, (6, 7) the last two decimals.
+  const __m128i column_weights = _mm_set_epi16(1, 10, 100, 0, 1, 10, 0, 0);
+  const __m128i pair_weights = _mm_set_epi16(1, 1, 1000, 0, 1, 1, 1000, 0);
+  const auto partial = [&](const TwoFields& f) {
+    const __m128i low = _mm_madd_epi16(_mm_unpacklo_epi8(f.digits, zero), column_weights);
+    const __m128i high = _mm_madd_epi16(_mm_unpackhi_epi8(f.digits, zero), column_weights);
+    return _mm_castsi128_ps(_mm_madd_epi16(_mm_packs_epi32(low, high), pair_weights));
+  };
+  const __m128 a = partial(first);
+  const __m128 b = partial(second);
+  return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
+                       _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))));
+}
+
+// The sign bits of four fields: bit 31 set where a field holds a minus.
+inline __m128i signs_of_four(const TwoFields& first, const TwoFields& second) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128 a = _mm_castsi128_ps(_mm_sad_epu8(first.minus, zero));
+  const __m128 b = _mm_castsi128_ps(_mm_sad_epu8(second.minus, zero));
+  const __m128i minus_sums = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+  return _mm_and_si128(_mm_cmpgt_epi32(minus_sums, zero), _mm_set1_epi32(std::numeric_limits<std::int32_t>::min()));
+}
+
+// Eight fields from `f`: their values into out[0 .. 8) and true, or false
+// (with `out` untouched) when any of the 64 bytes breaks the field shape.
+inline bool eight_fields(const char* f, float* out) {
+  const TwoFields parts[4] = {classify(f), classify(f + 16), classify(f + 32), classify(f + 48)};
+  if (!(parts[0].valid && parts[1].valid && parts[2].valid && parts[3].valid)) return false;
+  const __m128 thousand = _mm_set1_ps(1000.0f);
+  for (int half = 0; half < 2; ++half) {
+    const TwoFields& first = parts[2 * half];
+    const TwoFields& second = parts[2 * half + 1];
+    const __m128 magnitude = _mm_div_ps(_mm_cvtepi32_ps(counts_of_four(first, second)), thousand);
+    _mm_storeu_ps(out + 4 * half, _mm_or_ps(magnitude, _mm_castsi128_ps(signs_of_four(first, second))));
+  }
+  return true;
+}
+
+// Takes runs of eight fixed fields from the entry at q, whose length (within
+// the 64 bytes from q) and the ends of the entries after it are known from
+// `lasts`: only when those ends fall every 8 bytes is it worth trying. Returns
+// the number of values stored and sets `p` after the last entry taken.
+inline std::size_t read_fixed_fields(const char* q, std::uint64_t lasts, const char* line_part, const char* end,
+                                     float* out, std::size_t room, const char*& p) {
+  if (room < fields_at_once || lasts == 0) return 0;
+  const auto first_end = static_cast<std::size_t>(__builtin_ctzll(lasts)) + 1;
+  if (first_end >= field_width || lasts != std::uint64_t{0x0101010101010101u} << (first_end - 1)) return 0;
+  const char* f = q + first_end - field_width;  // the first entry's field
+  if (f < line_part) return 0;
+  std::size_t taken = 0;
+  const std::size_t span = field_width * fields_at_once;
+  while (room - taken >= fields_at_once && static_cast<std::size_t>(end - f) >= span &&
+         (f + span == end || f[span] == ' ') && eight_fields(f, out + taken)) {
+    taken += fields_at_once;
+    f += span;
+  }
+  if (taken > 0) p = f;
+  return taken;
+}
+
 }  // namespace
 
 std::size_t read_decimal_run(const char*& p, const char* end, float* out, std::size_t room) {
@@ -154,6 +263,12 @@ std::size_t read_decimal_run(const char*& p, const char* end, float* out, std::s
     const std::uint64_t mask = non_blanks(q);
     std::uint64_t starts = mask & ~(mask << 1);
     std::uint64_t lasts = mask & ~(mask >> 1) & ~(std::uint64_t{1} << 63);
+    if (const std::size_t fixed = read_fixed_fields(q, lasts, line_part, end, out + taken, room - taken, p)) {
+      taken += fixed;
+      q = p;
+      while (q != end && *q == ' ') ++q;
+      continue;
+    }
     if (lasts == 0) break;  // an entry longer than the stretch
     const char* const base = q;
     std::size_t counted_from = taken;  // out[counted_from .. taken) hold counts
