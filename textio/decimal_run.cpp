@@ -175,12 +175,10 @@ inline TwoFields classify(const char* p) {
   const __m128i allowed =
       _mm_or_si128(_mm_or_si128(_mm_and_si128(blank, both(may_blank)), _mm_and_si128(minus, both(may_minus))),
                    _mm_or_si128(_mm_and_si128(digit, both(may_digit)), _mm_and_si128(point, both(may_point))));
-  // Column 2 after a minus must be a digit (-dd.ddd); a blank there needs a
-  // blank before it, so that the sign is never cut off from its digits.
+  // A minus in column 1 must have a digit after it (-dd.ddd): the sign is
+  // never cut off from its digits.
   const __m128i minus_before = _mm_slli_epi64(minus, 8);
-  const __m128i non_blank_before = _mm_slli_epi64(_mm_xor_si128(blank, _mm_set1_epi8(-1)), 8);
-  const __m128i bad = _mm_and_si128(_mm_or_si128(_mm_andnot_si128(digit, minus_before), _mm_and_si128(non_blank_before, blank)),
-                                    both(column_2));
+  const __m128i bad = _mm_and_si128(_mm_andnot_si128(digit, minus_before), both(column_2));
   return {_mm_and_si128(v, digit), minus, _mm_movemask_epi8(_mm_andnot_si128(bad, allowed)) == 0xFFFF};
 }
 

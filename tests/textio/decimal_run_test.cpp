@@ -146,5 +146,91 @@ TEST(DecimalRun, RandomLinesGiveTheGeneralValues) {
   }
 }
 
+// A year record as "%5d" and "%8.3f" write it: the year, then one field of
+// 8 columns per value.
+std::string fixed_record(const std::vector<std::string>& fields) {
+  std::string line = " 1850";
+  for (const std::string& f : fields) line += f;
+  return line;
+}
+
+// The run from the first value of a fixed-field record, as the list reader
+// starts it after the year.
+std::size_t check_record_run(const std::string& line) { return check_run(line.substr(5)); }
+
+TEST(DecimalRun, FixedFieldsAreTakenEightAtATimeWithTheGeneralValues) {
+  // Every field shape of the common form, at every place of a run of eight,
+  // with the line ending just after a run or a few fields later.
+  const std::vector<std::string> good{"  -4.206", "   0.844", " -99.999", "  12.345", "   1.234",
+                                      "  -0.000", "   0.000", "  00.001", " -00.500", "  99.999"};
+  for (const std::string& field : good) {
+    for (std::size_t count : {std::size_t{16}, std::size_t{24}, std::size_t{27}, std::size_t{40}}) {
+      for (std::size_t at = 0; at < count; ++at) {
+        std::vector<std::string> fields(count, "   2.718");
+        fields[at] = field;
+        const std::string line = fixed_record(fields);
+        SCOPED_TRACE(line);
+        EXPECT_EQ(count, check_record_run(line));
+        check_list(line);
+      }
+    }
+  }
+}
+
+TEST(DecimalRun, FieldsOfAnyOtherShapeAreLeftToTheGeneralReading) {
+  // Fields that break the common form at one place of a fixed record (each
+  // still led by a blank, so that it stays an entry of its own): every entry
+  // still gets the general value, wherever the break stands.
+  const std::vector<std::string> readable{" 123.456", "  1.2345", "  +1.234", "   1.2E3", " 1.234  ",
+                                          "   1,234", "   1/   ", "   .234 ", "  -.234 ", "      5.",
+                                          "       7", " -12.34 ", "  1.23\t4", " 1234.56", "   1.234,", "  1 .234"};
+  const std::vector<std::string> unreadable{" - 1.234", "  1.23a ", " --1.234", "  1-.234", "   1.2.3"};
+  for (const std::string& field : readable) {
+    for (std::size_t at = 0; at < 30; ++at) {
+      std::vector<std::string> fields(30, "  -3.141");
+      fields[at] = field;
+      const std::string line = fixed_record(fields);
+      SCOPED_TRACE(line);
+      check_record_run(line);
+      if (field.find('/') == std::string::npos) check_list(line);
+    }
+  }
+  for (const std::string& field : unreadable) {
+    for (std::size_t at = 0; at < 30; ++at) {
+      std::vector<std::string> fields(30, "  -3.141");
+      fields[at] = field;
+      const std::string line = fixed_record(fields);
+      SCOPED_TRACE(line);
+      EXPECT_EQ(at, check_record_run(line));
+    }
+  }
+  // A field with no blank in its first column runs into the entry before it,
+  // which then cannot be read: the run stops before that entry.
+  for (const std::string& field : {"12345.67", "1.234   ", "-  1.234", "-1.23456"}) {
+    for (std::size_t at = 1; at < 30; ++at) {
+      std::vector<std::string> fields(30, "  -3.141");
+      fields[at] = field;
+      const std::string line = fixed_record(fields);
+      SCOPED_TRACE(line);
+      EXPECT_GT(at, check_record_run(line));
+    }
+  }
+}
+
+TEST(DecimalRun, FixedFieldsStopAfterTheValuesAskedFor) {
+  std::vector<std::string> fields;
+  for (int i = 0; i < 40; ++i) fields.push_back(i % 2 ? "  -1.001" : "  12.125");
+  // The text starts with the first entry: nothing before it may be read.
+  const std::string line = fixed_record(fields).substr(7);
+  for (std::size_t room = 1; room <= 40; ++room) {
+    const char* p = line.data();
+    std::vector<float> out(41, 7.0f);
+    ASSERT_EQ(room, read_decimal_run(p, line.data() + line.size(), out.data(), room));
+    EXPECT_EQ(line.data() + 8 * room - 2, p) << room;
+    for (std::size_t i = 0; i < room; ++i) EXPECT_EQ(i % 2 ? -1.001f : 12.125f, out[i]) << room << " " << i;
+    EXPECT_EQ(7.0f, out[room]) << room;
+  }
+}
+
 }  // namespace
 }  // namespace textio
