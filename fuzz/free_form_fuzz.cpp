@@ -1,7 +1,10 @@
 // Free-form reading: the input is a file of year records read as lists of
 // an integer and floats until its end. Every plain decimal entry of it is
-// also converted by itself and checked against the standard conversion.
+// also converted by itself and checked against the standard conversion, and
+// every line is read as a run of decimals, whose values must be those of the
+// general conversion of its entries.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -10,9 +13,11 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "fuzz/fuzz_support.hpp"
 #include "textio/decimal.hpp"
+#include "textio/decimal_run.hpp"
 #include "textio/free_form.hpp"
 #include "textio/string_input.hpp"
 
@@ -47,6 +52,37 @@ void check_against_standard(std::string_view entry) {
     std::abort();
 }
 
+// A run of decimals from the first entry of `line`: every value taken is the
+// general conversion of its entry, and the run stops just after the last.
+void check_run(std::string_view line) {
+  const auto separator = [](char c) { return c == ' ' || c == ',' || c == '/' || c == '\t'; };
+  std::vector<std::string_view> entries;
+  for (std::size_t i = 0; i < line.size();) {
+    while (i < line.size() && separator(line[i])) ++i;
+    const std::size_t from = i;
+    while (i < line.size() && !separator(line[i])) ++i;
+    if (i > from) entries.push_back(line.substr(from, i - from));
+  }
+  if (entries.empty() || line.front() == '\t') return;
+  // The copy ends the memory where the line ends, so that a read past
+  // either edge is found.
+  const std::vector<char> text(line.begin(), line.end());
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end && *p == ' ') ++p;
+  if (p == end || separator(*p)) return;
+  std::vector<float> out(entries.size());
+  const std::size_t taken = textio::read_decimal_run(p, end, out.data(), out.size());
+  if (taken > entries.size()) std::abort();
+  std::string scratch;
+  for (std::size_t i = 0; i < taken; ++i) {
+    float expected = 0.0f;
+    if (!textio::parse_real(entries[i], -1, expected, scratch)) std::abort();
+    if (std::bit_cast<std::uint32_t>(expected) != std::bit_cast<std::uint32_t>(out[i])) std::abort();
+  }
+  if (taken > 0 && p - text.data() != entries[taken - 1].data() + entries[taken - 1].size() - line.data()) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -55,10 +91,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   textio::StringLineInput in(input, static_cast<int>(size % 3) * 4);
   textio::FreeFormReader reader;
   std::int32_t year = 0;
-  std::array<float, 5> values{};
+  std::array<float, 24> values{};
   const std::array lists{textio::list_int(year), textio::list_floats(values)};
   for (int record = 0; record < 100000; ++record) {
     if (reader.read(in, lists).outcome == textio::Outcome::end) break;
+  }
+
+  for (std::size_t from = 0; from < input.size();) {
+    const std::size_t to = std::min(input.find('\n', from), input.size());
+    check_run(input.substr(from, to - from));
+    from = to + 1;
   }
 
   std::size_t from = 0;
