@@ -57,6 +57,10 @@ void read_all(benchmark::State& state, const char* format) {
 void BM_FixedDecimals(benchmark::State& state) { read_all(state, "%8.3f"); }
 BENCHMARK(BM_FixedDecimals)->Arg(2000)->Arg(15000)->Unit(benchmark::kMillisecond);
 
+// The same values with one blank between them: fields of varying width.
+void BM_SingleBlanks(benchmark::State& state) { read_all(state, " %.3f"); }
+BENCHMARK(BM_SingleBlanks)->Arg(15000)->Unit(benchmark::kMillisecond);
+
 // Values with exponents take the general conversion.
 void BM_Exponents(benchmark::State& state) { read_all(state, " %11.4E"); }
 BENCHMARK(BM_Exponents)->Arg(2000)->Unit(benchmark::kMillisecond);
