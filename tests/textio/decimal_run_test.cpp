@@ -232,5 +232,38 @@ TEST(DecimalRun, FixedFieldsStopAfterTheValuesAskedFor) {
   }
 }
 
+TEST(DecimalRun, RandomFixedRecordsGiveTheGeneralValues) {
+  // Records of 8-column fields, now and then one of another form (each led
+  // by a blank, so the entries stay apart), of random lengths.
+  std::mt19937 random(1850);
+  std::normal_distribution<float> pdsi(0.0f, 4.0f);
+  char field[40];
+  for (int n = 0; n < 300; ++n) {
+    std::vector<std::string> fields;
+    std::size_t first_exponent = 0;  // where the run stops: at the first exponent
+    const int count = 1 + static_cast<int>(random() % 200);
+    const unsigned odd_one_in = 1 + random() % 60;
+    for (int i = 0; i < count; ++i) {
+      const float x = pdsi(random);
+      if (random() % odd_one_in != 0) {
+        std::snprintf(field, sizeof field, "%8.3f", random() % 20 == 0 ? -99.999f : x);
+      } else {
+        switch (random() % 4) {
+          case 0: std::snprintf(field, sizeof field, " %.2E", x); break;
+          case 1: std::snprintf(field, sizeof field, " %8.4f", x); break;
+          case 2: std::snprintf(field, sizeof field, " %8.3f", x * 300); break;
+          default: std::snprintf(field, sizeof field, " %.*f", static_cast<int>(random() % 4), x); break;
+        }
+      }
+      fields.emplace_back(field);
+      if (first_exponent == fields.size() - 1 && fields.back().find('E') == std::string::npos) ++first_exponent;
+    }
+    const std::string line = fixed_record(fields);
+    SCOPED_TRACE(line);
+    EXPECT_EQ(first_exponent, check_record_run(line));
+    check_list(line);
+  }
+}
+
 }  // namespace
 }  // namespace textio
