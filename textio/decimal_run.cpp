@@ -247,6 +247,53 @@ inline std::size_t read_fixed_fields(const char* q, std::uint64_t lasts, const c
   return taken;
 }
 
+// Entries of varying widths, blank-separated, four at a time: each entry of
+// up to 7 characters is put right-aligned into a field of 8 behind blanks,
+// and the four fields are checked and converted as fixed fields are.
+constexpr std::size_t entries_at_once = 4;
+
+// True when the mask has at least four bits set.
+inline bool at_least_four(std::uint64_t m) {
+  m &= m - 1;
+  m &= m - 1;
+  m &= m - 1;
+  return m != 0;
+}
+
+// Takes the next four entries of the stretch at `base` off `starts` and
+// `lasts` when all have the common shape: their counts of thousandths with
+// the sign in bit 31 go to out[0 .. 4), and the end of the last entry is
+// returned. Else returns nullptr and leaves everything as it was. Of the
+// bytes before `base`, only the last `readable_before` are ever read.
+inline const char* four_entries(const char* base, std::size_t readable_before, std::uint64_t& starts,
+                                std::uint64_t& lasts, float* out) {
+  alignas(16) std::uint64_t fields[entries_at_once];
+  std::uint64_t next_starts = starts;
+  std::uint64_t next_lasts = lasts;
+  std::size_t e = 0;
+  for (std::uint64_t& field : fields) {
+    const auto s = static_cast<std::size_t>(__builtin_ctzll(next_starts));
+    e = static_cast<std::size_t>(__builtin_ctzll(next_lasts)) + 1;
+    next_starts &= next_starts - 1;
+    next_lasts &= next_lasts - 1;
+    const std::size_t length = e - s;
+    if (length >= field_width || e + readable_before < field_width) return nullptr;
+    std::uint64_t w;
+    std::memcpy(&w, base + e - field_width, field_width);
+    const std::uint64_t entry_bytes = ~std::uint64_t{0} << (8 * (field_width - length));
+    field = (w & entry_bytes) | (0x2020202020202020u & ~entry_bytes);
+  }
+  const char* const bytes = reinterpret_cast<const char*>(fields);
+  const TwoFields first = classify(bytes);
+  const TwoFields second = classify(bytes + 16);
+  if (!(first.valid && second.valid)) return nullptr;
+  const __m128i signed_counts = _mm_or_si128(counts_of_four(first, second), signs_of_four(first, second));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), signed_counts);
+  starts = next_starts;
+  lasts = next_lasts;
+  return base + e;
+}
+
 }  // namespace
 
 std::size_t read_decimal_run(const char*& p, const char* end, float* out, std::size_t room) {
@@ -269,14 +316,29 @@ std::size_t read_decimal_run(const char*& p, const char* end, float* out, std::s
     }
     if (lasts == 0) break;  // an entry longer than the stretch
     const char* const base = q;
+    const auto readable_before = static_cast<std::size_t>(base - line_part);
     std::size_t counted_from = taken;  // out[counted_from .. taken) hold counts
+    std::size_t one_by_one = 0;        // entries to take singly before trying four again
     while (lasts != 0) {
+      // Four at once while four more end in the stretch. Where they fail,
+      // the next four go one by one, so that a stretch of entries of other
+      // forms is not tried twice over.
+      if (one_by_one == 0 && room - taken >= entries_at_once && at_least_four(lasts)) {
+        if (const char* after = four_entries(base, readable_before, starts, lasts, out + taken)) {
+          taken += entries_at_once;
+          p = after;
+          if (taken == room) break;
+          continue;
+        }
+        one_by_one = entries_at_once;
+      }
+      if (one_by_one > 0) --one_by_one;
       const auto s = static_cast<std::size_t>(__builtin_ctzll(starts));
       const auto e = static_cast<std::size_t>(__builtin_ctzll(lasts)) + 1;
       starts &= starts - 1;
       lasts &= lasts - 1;
       std::uint32_t signed_count;
-      if (base + e - 8 >= line_part && three_decimals_in_word(base + e, e - s, signed_count)) {
+      if (e + readable_before >= 8 && three_decimals_in_word(base + e, e - s, signed_count)) {
         std::memcpy(out + taken++, &signed_count, 4);
         p = base + e;
         if (taken == room) break;
