@@ -164,8 +164,7 @@ struct TwoFields {
   bool valid;
 };
 
-inline TwoFields classify(const char* p) {
-  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+inline TwoFields classify(__m128i b) {
   const __m128i v = _mm_sub_epi8(b, _mm_set1_epi8('0'));
   const __m128i digit = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(9)), _mm_set1_epi8(9));
   const __m128i blank = _mm_cmpeq_epi8(b, _mm_set1_epi8(' '));
@@ -213,7 +212,8 @@ inline __m128i signs_of_four(const TwoFields& first, const TwoFields& second) {
 // Eight fields from `f`: their values into out[0 .. 8) and true, or false
 // (with `out` untouched) when any of the 64 bytes breaks the field shape.
 inline bool eight_fields(const char* f, float* out) {
-  const TwoFields parts[4] = {classify(f), classify(f + 16), classify(f + 32), classify(f + 48)};
+  const auto load = [f](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + at)); };
+  const TwoFields parts[4] = {classify(load(0)), classify(load(16)), classify(load(32)), classify(load(48))};
   if (!(parts[0].valid && parts[1].valid && parts[2].valid && parts[3].valid)) return false;
   const __m128 thousand = _mm_set1_ps(1000.0f);
   for (int half = 0; half < 2; ++half) {
@@ -267,7 +267,7 @@ inline bool at_least_four(std::uint64_t m) {
 // bytes before `base`, only the last `readable_before` are ever read.
 inline const char* four_entries(const char* base, std::size_t readable_before, std::uint64_t& starts,
                                 std::uint64_t& lasts, float* out) {
-  alignas(16) std::uint64_t fields[entries_at_once];
+  std::uint64_t fields[entries_at_once];
   std::uint64_t next_starts = starts;
   std::uint64_t next_lasts = lasts;
   std::size_t e = 0;
@@ -283,9 +283,14 @@ inline const char* four_entries(const char* base, std::size_t readable_before, s
     const std::uint64_t entry_bytes = ~std::uint64_t{0} << (8 * (field_width - length));
     field = (w & entry_bytes) | (0x2020202020202020u & ~entry_bytes);
   }
-  const char* const bytes = reinterpret_cast<const char*>(fields);
-  const TwoFields first = classify(bytes);
-  const TwoFields second = classify(bytes + 16);
+  // Put together in registers: stored and loaded back wider, the fields
+  // would wait for their stores to reach memory.
+  const auto pair = [&fields](int i) {
+    return _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(fields[i])),
+                              _mm_cvtsi64_si128(static_cast<long long>(fields[i + 1])));
+  };
+  const TwoFields first = classify(pair(0));
+  const TwoFields second = classify(pair(2));
   if (!(first.valid && second.valid)) return nullptr;
   const __m128i signed_counts = _mm_or_si128(counts_of_four(first, second), signs_of_four(first, second));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), signed_counts);
