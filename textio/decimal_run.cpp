@@ -185,8 +185,8 @@ inline TwoFields classify(__m128i b) {
 // halves: tens and units times 1000 plus the three decimals.
 inline __m128i counts_of_four(const TwoFields& first, const TwoFields& second) {
   const __m128i zero = _mm_setzero_si128();
-  // Pairs of columns: (0, 1) none, (2, 3) tens and units, (4, 5) the
-  // hundredths' digit of the thousandths, (6, 7) the last two decimals.
+  // Pairs of columns: (0, 1) nothing, (2, 3) tens and units, (4, 5) the
+  // point and the tenths, (6, 7) the hundredths and thousandths.
   const __m128i column_weights = _mm_set_epi16(1, 10, 100, 0, 1, 10, 0, 0);
   const __m128i pair_weights = _mm_set_epi16(1, 1, 1000, 0, 1, 1, 1000, 0);
   const auto partial = [&](const TwoFields& f) {
@@ -234,8 +234,8 @@ inline std::size_t read_fixed_fields(const char* q, std::uint64_t lasts, const c
   if (room < fields_at_once || lasts == 0) return 0;
   const auto first_end = static_cast<std::size_t>(__builtin_ctzll(lasts)) + 1;
   if (first_end >= field_width || lasts != std::uint64_t{0x0101010101010101u} << (first_end - 1)) return 0;
+  if (static_cast<std::size_t>(q - line_part) + first_end < field_width) return 0;
   const char* f = q + first_end - field_width;  // the first entry's field
-  if (f < line_part) return 0;
   std::size_t taken = 0;
   const std::size_t span = field_width * fields_at_once;
   while (room - taken >= fields_at_once && static_cast<std::size_t>(end - f) >= span &&
