@@ -67,59 +67,6 @@ inline std::uint64_t non_blanks(const char* p) {
   return ~mask;
 }
 
-// The common shapes d.ddd, dd.ddd, -d.ddd and -dd.ddd between s and e (the
-// entry's first character and the blank after it): the value, or false.
-// Signs and widths vary from entry to entry without a pattern, so the shape
-// is decided without branches. The count of thousandths is below 2^24, so
-// the division rounds once, as in read_one.
-inline bool three_decimals(const char* s, const char* e, float& out) {
-  const auto length = static_cast<std::size_t>(e - s);
-  if (length - 5 > 2 || e[-4] != '.') return false;
-  const unsigned d0 = digit(e[-5]), d1 = digit(e[-3]), d2 = digit(e[-2]), d3 = digit(e[-1]);
-  // The sixth and seventh characters from the end, where the entry has them.
-  const char c6 = *(length >= 6 ? e - 6 : e - 1);
-  const char c7 = *(length == 7 ? e - 7 : e - 1);
-  const unsigned tens = digit(c6);
-  const bool tens_digit = length >= 6 && tens < 10;
-  const bool minus6 = length == 6 && c6 == '-';
-  const bool minus7 = length == 7 && c7 == '-';
-  const bool shape = length == 5 || (length == 6 && (tens_digit || minus6)) || (minus7 && tens_digit);
-  if (!shape || (d0 | d1 | d2 | d3) >= 10) return false;
-  const unsigned count = (tens_digit ? tens * 10000 : 0) + d0 * 1000 + d1 * 100 + d2 * 10 + d3;
-  const float magnitude = static_cast<float>(count) / 1000.0f;
-  const std::uint32_t sign = static_cast<std::uint32_t>(minus6 || minus7) << 31;
-  out = std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) | sign);
-  return true;
-}
-
-// The same for an entry with 8 bytes of the line before its end e: the
-// bytes are taken as one word, the point's gap closed, and the digits
-// combined pairwise (the word's first byte is the leftmost character). Gives
-// the count of thousandths with the sign in bit 31, for finish_counts.
-inline bool three_decimals_in_word(const char* e, std::size_t length, std::uint32_t& signed_count) {
-  std::uint64_t w;
-  std::memcpy(&w, e - 8, 8);
-  // Byte i holds the character at e - 8 + i: the point is byte 4, the
-  // decimals bytes 5 to 7, the units byte 3, then tens or sign, then sign.
-  if (length - 5 > 2 || ((w >> 32) & 0xFF) != '.') return false;
-  const auto byte = [w](int i) { return static_cast<char>(w >> (8 * i)); };
-  const bool minus6 = length == 6 && byte(2) == '-';
-  const bool minus7 = length == 7 && byte(1) == '-';
-  if (length == 7 && !minus7) return false;
-  // A word, not a flag: a spilled flag read back wider stalls the load.
-  const std::uint32_t sign = static_cast<std::uint32_t>(minus6 || minus7) << 31;
-  const std::size_t digits = length - 1 - (sign >> 31);  // 4 or 5
-  const std::uint64_t v = w ^ 0x3030303030303030u;
-  std::uint64_t closed = (v & 0xFFFFFF0000000000u) | ((v & 0x00000000FFFFFFFFu) << 8);
-  closed &= ~std::uint64_t{0} << (8 * (8 - digits));
-  if ((((closed + 0x7676767676767676u) | closed) & 0x8080808080808080u) != 0) return false;
-  closed = (closed * 10 + (closed >> 8)) & 0x00FF00FF00FF00FFu;
-  closed = (closed * 100 + (closed >> 16)) & 0x0000FFFF0000FFFFu;
-  closed = (closed * 10000 + (closed >> 32)) & 0xFFFFFFFFu;
-  signed_count = static_cast<std::uint32_t>(closed) | sign;
-  return true;
-}
-
 // Turns out[0 .. n), which hold counts of thousandths with the sign in bit
 // 31, into their values: the count divided by 1000 (the nearest float, the
 // count being below 2^24), with the sign. Four at a time.
@@ -247,10 +194,33 @@ inline std::size_t read_fixed_fields(const char* q, std::uint64_t lasts, const c
   return taken;
 }
 
-// Entries of varying widths, blank-separated, four at a time: each entry of
-// up to 7 characters is put right-aligned into a field of 8 behind blanks,
-// and the four fields are checked and converted as fixed fields are.
+// Entries of varying widths, blank-separated: each entry of up to 7
+// characters is put right-aligned into a field of 8 behind blanks, and the
+// fields are checked and converted as fixed fields are, four at a time where
+// four follow, else one by one.
 constexpr std::size_t entries_at_once = 4;
+constexpr std::uint64_t blank_field = 0x2020202020202020u;
+
+// The field of the entry base[s .. e) (shorter than a field). Of the bytes
+// before `base`, only the last `readable_before` are ever read.
+inline std::uint64_t field_of(const char* base, std::size_t s, std::size_t e, std::size_t readable_before) {
+  const std::size_t length = e - s;
+  std::uint64_t w = blank_field;
+  if (e + readable_before >= field_width) {
+    std::memcpy(&w, base + e - field_width, field_width);
+  } else {
+    std::memcpy(reinterpret_cast<char*>(&w) + (field_width - length), base + s, length);
+  }
+  const std::uint64_t entry_bytes = ~std::uint64_t{0} << (8 * (field_width - length));
+  return (w & entry_bytes) | (blank_field & ~entry_bytes);
+}
+
+// Two fields in one register, put together there: stored and loaded back
+// wider, they would wait for their stores to reach memory.
+inline __m128i two_fields(std::uint64_t first, std::uint64_t second) {
+  return _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(first)),
+                            _mm_cvtsi64_si128(static_cast<long long>(second)));
+}
 
 // True when the mask has at least four bits set.
 inline bool at_least_four(std::uint64_t m) {
@@ -263,8 +233,7 @@ inline bool at_least_four(std::uint64_t m) {
 // Takes the next four entries of the stretch at `base` off `starts` and
 // `lasts` when all have the common shape: their counts of thousandths with
 // the sign in bit 31 go to out[0 .. 4), and the end of the last entry is
-// returned. Else returns nullptr and leaves everything as it was. Of the
-// bytes before `base`, only the last `readable_before` are ever read.
+// returned. Else returns nullptr and leaves everything as it was.
 inline const char* four_entries(const char* base, std::size_t readable_before, std::uint64_t& starts,
                                 std::uint64_t& lasts, float* out) {
   std::uint64_t fields[entries_at_once];
@@ -276,27 +245,27 @@ inline const char* four_entries(const char* base, std::size_t readable_before, s
     e = static_cast<std::size_t>(__builtin_ctzll(next_lasts)) + 1;
     next_starts &= next_starts - 1;
     next_lasts &= next_lasts - 1;
-    const std::size_t length = e - s;
-    if (length >= field_width || e + readable_before < field_width) return nullptr;
-    std::uint64_t w;
-    std::memcpy(&w, base + e - field_width, field_width);
-    const std::uint64_t entry_bytes = ~std::uint64_t{0} << (8 * (field_width - length));
-    field = (w & entry_bytes) | (0x2020202020202020u & ~entry_bytes);
+    if (e - s >= field_width) return nullptr;
+    field = field_of(base, s, e, readable_before);
   }
-  // Put together in registers: stored and loaded back wider, the fields
-  // would wait for their stores to reach memory.
-  const auto pair = [&fields](int i) {
-    return _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(fields[i])),
-                              _mm_cvtsi64_si128(static_cast<long long>(fields[i + 1])));
-  };
-  const TwoFields first = classify(pair(0));
-  const TwoFields second = classify(pair(2));
+  const TwoFields first = classify(two_fields(fields[0], fields[1]));
+  const TwoFields second = classify(two_fields(fields[2], fields[3]));
   if (!(first.valid && second.valid)) return nullptr;
   const __m128i signed_counts = _mm_or_si128(counts_of_four(first, second), signs_of_four(first, second));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), signed_counts);
   starts = next_starts;
   lasts = next_lasts;
   return base + e;
+}
+
+// One field: the count of thousandths of its entry with the sign in bit 31,
+// or false when the entry has another shape.
+inline bool one_entry(std::uint64_t field, std::uint32_t& signed_count) {
+  const TwoFields both = classify(two_fields(field, field));
+  if (!both.valid) return false;
+  signed_count = static_cast<std::uint32_t>(
+      _mm_cvtsi128_si32(_mm_or_si128(counts_of_four(both, both), signs_of_four(both, both))));
+  return true;
 }
 
 }  // namespace
@@ -343,7 +312,7 @@ std::size_t read_decimal_run(const char*& p, const char* end, float* out, std::s
       starts &= starts - 1;
       lasts &= lasts - 1;
       std::uint32_t signed_count;
-      if (e + readable_before >= 8 && three_decimals_in_word(base + e, e - s, signed_count)) {
+      if (e - s < field_width && one_entry(field_of(base, s, e, readable_before), signed_count)) {
         std::memcpy(out + taken++, &signed_count, 4);
         p = base + e;
         if (taken == room) break;
@@ -352,7 +321,7 @@ std::size_t read_decimal_run(const char*& p, const char* end, float* out, std::s
       finish_counts(out + counted_from, taken - counted_from);
       // Any other entry is taken on its own, or the run ends there.
       float value;
-      const char* after = three_decimals(base + s, base + e, value) ? base + e : read_one(base + s, end, value);
+      const char* after = read_one(base + s, end, value);
       if (after == nullptr) return taken;
       out[taken++] = value;
       counted_from = taken;

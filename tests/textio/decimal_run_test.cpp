@@ -154,6 +154,13 @@ std::string fixed_record(const std::vector<std::string>& fields) {
   return line;
 }
 
+// A record of `count` fields of `filler` with `field` in place `at`.
+std::string record_with(const std::string& field, std::size_t at, std::size_t count, const std::string& filler) {
+  std::vector<std::string> fields(count, filler);
+  fields[at] = field;
+  return fixed_record(fields);
+}
+
 // The run from the first value of a fixed-field record, as the list reader
 // starts it after the year.
 std::size_t check_record_run(const std::string& line) { return check_run(line.substr(5)); }
@@ -166,9 +173,7 @@ TEST(DecimalRun, FixedFieldsAreTakenEightAtATimeWithTheGeneralValues) {
   for (const std::string& field : good) {
     for (std::size_t count : {std::size_t{16}, std::size_t{24}, std::size_t{27}, std::size_t{40}}) {
       for (std::size_t at = 0; at < count; ++at) {
-        std::vector<std::string> fields(count, "   2.718");
-        fields[at] = field;
-        const std::string line = fixed_record(fields);
+        const std::string line = record_with(field, at, count, "   2.718");
         SCOPED_TRACE(line);
         EXPECT_EQ(count, check_record_run(line));
         check_list(line);
@@ -187,9 +192,7 @@ TEST(DecimalRun, FieldsOfAnyOtherShapeAreLeftToTheGeneralReading) {
   const std::vector<std::string> unreadable{" - 1.234", "  1.23a ", " --1.234", "  1-.234", "   1.2.3"};
   for (const std::string& field : readable) {
     for (std::size_t at = 0; at < 30; ++at) {
-      std::vector<std::string> fields(30, "  -3.141");
-      fields[at] = field;
-      const std::string line = fixed_record(fields);
+      const std::string line = record_with(field, at, 30, "  -3.141");
       SCOPED_TRACE(line);
       check_record_run(line);
       if (field.find('/') == std::string::npos) check_list(line);
@@ -197,9 +200,7 @@ TEST(DecimalRun, FieldsOfAnyOtherShapeAreLeftToTheGeneralReading) {
   }
   for (const std::string& field : unreadable) {
     for (std::size_t at = 0; at < 30; ++at) {
-      std::vector<std::string> fields(30, "  -3.141");
-      fields[at] = field;
-      const std::string line = fixed_record(fields);
+      const std::string line = record_with(field, at, 30, "  -3.141");
       SCOPED_TRACE(line);
       EXPECT_EQ(at, check_record_run(line));
     }
@@ -208,9 +209,7 @@ TEST(DecimalRun, FieldsOfAnyOtherShapeAreLeftToTheGeneralReading) {
   // which then cannot be read: the run stops before that entry.
   for (const std::string& field : {"12345.67", "1.234   ", "-  1.234", "-1.23456"}) {
     for (std::size_t at = 1; at < 30; ++at) {
-      std::vector<std::string> fields(30, "  -3.141");
-      fields[at] = field;
-      const std::string line = fixed_record(fields);
+      const std::string line = record_with(field, at, 30, "  -3.141");
       SCOPED_TRACE(line);
       EXPECT_GT(at, check_record_run(line));
     }
