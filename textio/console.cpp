@@ -25,8 +25,9 @@ LineStatus Console::next_line(std::string_view& line) {
   out_.flush();
   if (!std::getline(in_, raw_)) return LineStatus::end;
   line_open_ = false;  // the line end the user typed ends the line on the screen
-  ++line_number_;
+  const bool ended = !in_.eof();  // getline met a line end, not the end of the input
   line = clean_line(raw_, tab_width_, scratch_);
+  count_line(line, ended);
   return LineStatus::ok;
 }
 

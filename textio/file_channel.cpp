@@ -199,8 +199,8 @@ LineStatus FileChannel::next_line(std::string_view& line) {
       const std::string_view raw(in_.get() + begin_, stop - begin_);
       begin_ = stop + 1;
       last_read_eof_ = false;
-      ++line_number_;
       line = clean_line(raw, tab_width_, scratch_);
+      count_line(line, true);
       return LineStatus::ok;
     }
     if (at_eof_) {
@@ -208,8 +208,8 @@ LineStatus FileChannel::next_line(std::string_view& line) {
         const std::string_view raw(in_.get() + begin_, end_ - begin_);
         begin_ = end_;
         last_read_eof_ = false;
-        ++line_number_;
         line = clean_line(raw, tab_width_, scratch_);
+        count_line(line, false);
         return LineStatus::ok;
       }
       last_read_eof_ = true;

@@ -225,7 +225,7 @@ class InternalInput final : public LineInput {
     line = taken_ ? std::string_view() : text_;
     const bool first = !taken_;
     taken_ = true;
-    if (first) line_number_ = 1;
+    if (first) count_line(line, true);
     return first ? LineStatus::ok : LineStatus::end;
   }
   int last_errno() const override { return 0; }
@@ -246,6 +246,12 @@ Outcome Io::read_internal(std::string_view text, const Layout& layout, std::span
 Outcome Io::read_list(int unit, std::span<const ListTarget> targets, Branches branches) {
   LineInput& in = input(Op::read, unit);
   return apply(free_form_.read(in, targets), Op::read, unit, branches);
+}
+
+Io::LineShape Io::last_line(int unit) {
+  const FileChannel* ch = channel(unit);
+  if (ch == nullptr) return {};
+  return {ch->line_number(), ch->line_columns(), ch->line_ended()};
 }
 
 bool Io::open(int unit, std::string_view name, OpenStatus status, Branches branches) {

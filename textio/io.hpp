@@ -13,6 +13,8 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
 #include <memory>
@@ -111,6 +113,15 @@ class Io {
   // its last line held more entries than it took, the entry it could not
   // convert.
   const ListPlace& last_list() const { return free_form_.place(); }
+  // The line last read from a file channel: its line in the file, its length
+  // in columns (TABs expanded), and whether a line end followed it (a last
+  // line that the file ends inside has none). All zero for a free channel.
+  struct LineShape {
+    std::int64_t number = 0;
+    std::size_t columns = 0;
+    bool ended = false;
+  };
+  LineShape last_line(int unit);
 
   // Opens a file channel by a blank-padded name (leading and trailing blanks
   // do not count). Returns true when open; false only with an error branch.

@@ -5,6 +5,7 @@
 // expanded to the next tab stop (unless the tab width is 0). The view stays
 // valid until the next call on the same source.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -28,9 +29,23 @@ class LineInput {
   // the input (0 before the first line). A source that moves back (rewind,
   // backspace) counts from where it moved to.
   std::int64_t line_number() const { return line_number_; }
+  // The length of the line last handed out, in columns (after its TABs are
+  // expanded), and whether a line end followed it: a last line that the
+  // input ends inside has none.
+  std::size_t line_columns() const { return line_columns_; }
+  bool line_ended() const { return line_ended_; }
 
  protected:
+  // Counts a line handed out and keeps its shape.
+  void count_line(std::string_view line, bool ended) {
+    ++line_number_;
+    line_columns_ = line.size();
+    line_ended_ = ended;
+  }
+
   std::int64_t line_number_ = 0;
+  std::size_t line_columns_ = 0;
+  bool line_ended_ = true;
 };
 
 }  // namespace textio

@@ -14,8 +14,8 @@ LineStatus StringLineInput::next_line(std::string_view& line) {
   const void* lf = std::memchr(begin, '\n', left);
   const std::size_t length = lf ? static_cast<const char*>(lf) - begin : left;
   position_ += lf ? length + 1 : length;
-  ++line_number_;
   line = clean_line(std::string_view(begin, length), tab_width_, scratch_);
+  count_line(line, lf != nullptr);
   return LineStatus::ok;
 }
 
