@@ -52,10 +52,8 @@ class Answers {
   virtual void order(textio::Io& io, std::span<char> order) = 0;
   // The region id into the 2-character field, blank-padded.
   virtual void region(textio::Io& io, std::span<char> region) = 0;
-  // Creates (or empties) the output file that the blank-padded field `name`
-  // names, on `unit`; a file that cannot be made ends the run with the
-  // failure report.
-  virtual void open_output(textio::Io& io, int unit, std::string_view name) = 0;
+  // The path of the output file that the blank-padded field `name` names.
+  virtual std::string output_path(std::string_view name) const = 0;
 
   // Ends a run whose input file cannot be converted, with exit status 1. The
   // dialogue shows the step's console line, `line` by `layout`; batch mode

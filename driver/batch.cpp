@@ -27,7 +27,7 @@ void BatchAnswers::open_input(Io& io, int unit, const InputFile& file, std::span
   static const textio::Layout echo = textio::Layout::fixed("(1X,A,A)");
   const std::string& path = path_of(file);
   fill_field(name, path);
-  if (const int err = io.open_path(unit, path, textio::OpenStatus::old_file); err != 0)
+  if (const int err = io.open_path(unit, path, textio::OpenStatus::input); err != 0)
     io.stop("fauxcrn: cannot open the " + std::string(file.what) + " '" + path + "': " + std::strerror(err),
             exit_bad_input);
   // The opened line shows at least the whole name field, as the dialogue's
@@ -45,12 +45,11 @@ void BatchAnswers::order(Io&, std::span<char> order) { order[0] = options_.order
 
 void BatchAnswers::region(Io&, std::span<char> region) { fill_field(region, options_.region); }
 
-void BatchAnswers::open_output(Io& io, int unit, std::string_view name) {
+std::string BatchAnswers::output_path(std::string_view name) const {
   std::string path(textio::file_name_of(name));
   if (!options_.out_dir.empty())
     path.insert(0, options_.out_dir.ends_with('/') ? options_.out_dir : options_.out_dir + "/");
-  if (const int err = io.open_path(unit, path, textio::OpenStatus::replace); err != 0)
-    io.fail_system(textio::Op::open, unit, err);
+  return path;
 }
 
 void BatchAnswers::stop_on_bad_input(Io& io, const InputFile& file, const textio::Layout& layout,

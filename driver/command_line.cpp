@@ -6,6 +6,7 @@
 #include "driver/region_id.hpp"
 #include "driver/run.hpp"
 #include "fauxcrn_version.hpp"
+#include "textio/file_stream.hpp"
 
 namespace driver {
 
@@ -188,7 +189,9 @@ int run_command_line(std::span<const std::string_view> args, std::istream& in, s
       return exit_usage_error;
   }
   // An answer that did not reach its reader is no success.
-  return out ? 0 : textio::exit_after_failure;
+  if (out) return 0;
+  err << "fauxcrn: cannot write to standard output: " << textio::system_error_text(textio::stream_error(out)) << '\n';
+  return textio::exit_after_failure;
 }
 
 }  // namespace driver

@@ -28,7 +28,7 @@ void DialogueAnswers::open_input(Io& io, int unit, const InputFile& file, std::s
     textio::BLANK(name, static_cast<int>(name.size()));
     ask(io, file.question, name);
     if (name[0] == '/') io.stop();
-    if (io.open(unit, typed, textio::OpenStatus::old_file, textio::on_error)) break;
+    if (io.open(unit, typed, textio::OpenStatus::input, textio::on_error)) break;
     say(io, file.not_found, true);
   }
   io.write(textio::console_unit, echo, {file.opened, typed});
@@ -54,10 +54,8 @@ void DialogueAnswers::region(Io& io, std::span<char> region) {
   }
 }
 
-void DialogueAnswers::open_output(Io& io, int unit, std::string_view name) {
-  // An existing file of the same name is emptied: it ends up holding exactly
-  // what this run writes, also when that is nothing.
-  (void)io.open(unit, name, textio::OpenStatus::replace, textio::no_branch);
+std::string DialogueAnswers::output_path(std::string_view name) const {
+  return std::string(textio::file_name_of(name));
 }
 
 void DialogueAnswers::stop_on_bad_input(Io& io, const InputFile&, const Layout& layout,

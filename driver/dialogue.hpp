@@ -39,7 +39,8 @@ class DialogueAnswers final : public Answers {
   std::string input_name(const InputFile& file, std::span<const char> name) const override;
   void order(textio::Io& io, std::span<char> order) override;
   void region(textio::Io& io, std::span<char> region) override;
-  void open_output(textio::Io& io, int unit, std::string_view name) override;
+  // The name without its blanks, in the working directory.
+  std::string output_path(std::string_view name) const override;
   [[noreturn]] void stop_on_bad_input(textio::Io& io, const InputFile& file, const textio::Layout& layout,
                                       std::span<const textio::Value> line,
                                       std::string_view message) override;

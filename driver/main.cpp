@@ -8,8 +8,13 @@
 #include <vector>
 
 #include "driver/command_line.hpp"
+#include "textio/file_stream.hpp"
 
 int main(int argc, char** argv) {
+  // A standard stream that the program was started without is the null
+  // device, never a file the run opens.
+  textio::open_missing_standard_streams();
+  textio::StandardOutput out;
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return driver::run_command_line(args, std::cin, std::cout, std::cerr);
+  return driver::run_command_line(args, std::cin, out.stream(), std::cerr);
 }

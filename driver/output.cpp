@@ -1,7 +1,5 @@
 #include "driver/output.hpp"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -77,19 +75,37 @@ void write_number_over(Io& io, std::span<char> field, std::int32_t number) {
   io.write_internal(field.last(digits), layouts[digits - 1], {number});
 }
 
+namespace {
+
+// Opens an output file to be replaced whole. One that is a file this run
+// has read, or the other output, under whatever name, ends the run before
+// anything is written: it would be written over what it holds.
+void open_output(Io& io, const Answers& answers, int unit, std::string_view name) {
+  const std::string path = answers.output_path(name);
+  if (const Io::OpenedFile* other = io.opened_as(path); other != nullptr) {
+    io.stop(other->output ? "fauxcrn: the output files '" + other->name + "' and '" + path + "' are one file"
+                          : "fauxcrn: the output file '" + path + "' is the input file '" + other->name + "'",
+            exit_bad_input);
+  }
+  if (const int err = io.open_path(unit, path, textio::OpenStatus::replace); err != 0)
+    io.fail_system(textio::Op::open, unit, err);
+}
+
+}  // namespace
+
 void open_outputs(Io& io, WorkingSet& ws, Answers& answers) {
   answers.region(io, ws.REGION);
 
   textio::BLANK(ws.OUTNAME, static_cast<int>(ws.OUTNAME.size()));
   std::copy(ws.REGION.begin(), ws.REGION.end(), ws.OUTNAME.begin());
   std::string_view("_Recon_Headers.txt").copy(ws.OUTNAME.data() + 2, 18);
-  answers.open_output(io, header_unit, text_of(ws.OUTNAME));
+  open_output(io, answers, header_unit, text_of(ws.OUTNAME));
 
   textio::BLANK(ws.OUTNAME, static_cast<int>(ws.OUTNAME.size()));
   ws.OUTNAME[0] = '!';
   std::copy(ws.REGION.begin(), ws.REGION.end(), ws.OUTNAME.begin() + 1);
   std::string_view(".CRN").copy(ws.OUTNAME.data() + 3, 4);
-  answers.open_output(io, chronology_unit, text_of(ws.OUTNAME));
+  open_output(io, answers, chronology_unit, text_of(ws.OUTNAME));
 }
 
 void prepare_conversion(WorkingSet& ws) {
@@ -108,12 +124,7 @@ void prepare_conversion(WorkingSet& ws) {
   // The columns are written across, one value per column and year: on huge
   // pages, where the system offers them, so that the columns of a block do
   // not each need a page table entry of their own.
-  constexpr std::size_t huge_page = std::size_t{2} << 20;
-  const std::size_t bytes = (std::max<std::size_t>(ws.block_width * nyears * sizeof(float), 1) + huge_page - 1) /
-                            huge_page * huge_page;
-  ws.block_columns.reset(static_cast<float*>(std::aligned_alloc(huge_page, bytes)));
-  if (!ws.block_columns) throw std::bad_alloc();
-  (void)::madvise(ws.block_columns.get(), bytes, MADV_HUGEPAGE);
+  ws.block_columns = textio::PageMemory(ws.block_width * nyears * sizeof(float));
   ws.block_means.assign(ws.block_width, 0.0f);
   ws.block_sdevs.assign(ws.block_width, 0.0f);
 }
@@ -122,7 +133,7 @@ void write_grid_points(Io& io, WorkingSet& ws) {
   const auto ngrid = static_cast<std::size_t>(std::max(ws.NGRID, 0));
   const auto nyears = static_cast<std::size_t>(std::max(ws.NYEARS, 0));
   const std::size_t block = ws.block_width;
-  const std::span<float> columns(ws.block_columns.get(), block * nyears);
+  const std::span<float> columns(static_cast<float*>(ws.block_columns.get()), block * nyears);
   for (std::size_t first = 0; first < ngrid; first += block) {
     const std::size_t width = std::min(block, ngrid - first);
     ws.RECON.copy_columns(first, width, nyears, columns.data());

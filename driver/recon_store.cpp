@@ -1,7 +1,6 @@
 #include "driver/recon_store.hpp"
 
 #include <emmintrin.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <bit>
@@ -15,28 +14,9 @@ namespace driver {
 
 namespace {
 
-// Blocks are mapped from the system directly, aligned to 2 MiB and marked
-// for huge pages where the system offers them: a reconstruction of hundreds of
-// megabytes then costs a few hundred page faults rather than tens of
-// thousands. Pages are touched only as rows are kept.
-constexpr std::size_t huge_page = std::size_t{2} << 20;
-constexpr std::size_t block_bytes = 4 * huge_page;  // of 16-bit counts
-
-void* map_block(std::size_t bytes) {
-  const std::size_t span = bytes + huge_page;
-  void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) throw std::bad_alloc();
-  const auto start = reinterpret_cast<std::uintptr_t>(raw);
-  const std::uintptr_t aligned = (start + huge_page - 1) & ~(huge_page - 1);
-  if (aligned > start) ::munmap(raw, aligned - start);
-  const std::uintptr_t tail = aligned + bytes;
-  const std::uintptr_t end = start + span;
-  if (end > tail) ::munmap(reinterpret_cast<void*>(tail), end - tail);
-  (void)::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
-  return reinterpret_cast<void*>(aligned);
-}
-
-std::size_t round_up(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
+// Blocks of 8 MiB of 16-bit counts, each in pages of its own (huge pages
+// where the system offers them): pages are touched only as rows are kept.
+constexpr std::size_t block_bytes = 4 * textio::huge_page_bytes;
 
 // Counts of thousandths run from -32766 to 32767; the two counts below them
 // stand for the marker and for a value in the side list.
@@ -82,8 +62,6 @@ inline __m128i counts_of_four(__m128 x, __m128i& fits) {
 
 }  // namespace
 
-void ReconStore::Unmap::operator()(void* p) const { ::munmap(p, bytes); }
-
 ReconStore::ReconStore(std::size_t ngrid)
     : ngrid_(ngrid),
       rows_per_block_(std::max<std::size_t>(
@@ -97,9 +75,7 @@ std::size_t ReconStore::wide_blocks() const {
 void ReconStore::keep_row() {
   const std::size_t in_block = rows_ % rows_per_block_;
   if (in_block == 0) {
-    const std::size_t bytes =
-        round_up(std::max<std::size_t>(rows_per_block_ * ngrid_ * sizeof(std::int16_t), 1), huge_page);
-    blocks_.push_back(Block{std::unique_ptr<void, Unmap>(map_block(bytes), Unmap{bytes}), false, {}});
+    blocks_.push_back(Block{textio::PageMemory(rows_per_block_ * ngrid_ * sizeof(std::int16_t)), false, {}});
   }
   Block& block = blocks_.back();
   const float* in = next_.data();
@@ -140,8 +116,7 @@ void ReconStore::keep_row() {
 }
 
 void ReconStore::widen(Block& block, std::size_t rows_in_block) {
-  const std::size_t bytes = round_up(rows_per_block_ * ngrid_ * sizeof(float), huge_page);
-  std::unique_ptr<void, Unmap> wide(map_block(bytes), Unmap{bytes});
+  textio::PageMemory wide(rows_per_block_ * ngrid_ * sizeof(float));
   float* out = static_cast<float*>(wide.get());
   const auto* counts = static_cast<const std::int16_t*>(block.data.get());
   const std::size_t n = rows_in_block * ngrid_;

@@ -21,6 +21,8 @@
 #include <span>
 #include <vector>
 
+#include "textio/memory_pages.hpp"
+
 namespace driver {
 
 class ReconStore {
@@ -46,16 +48,12 @@ class ReconStore {
   std::size_t wide_blocks() const;
 
  private:
-  struct Unmap {
-    std::size_t bytes;
-    void operator()(void* p) const;
-  };
   struct SideValue {
     std::uint32_t at;  // place in the block: row in block * NGRID + grid point
     float value;
   };
   struct Block {
-    std::unique_ptr<void, Unmap> data;  // 16-bit counts, or floats once wide
+    textio::PageMemory data;  // 16-bit counts, or floats once wide
     bool wide = false;
     std::vector<SideValue> side;        // in the order of their places
   };

@@ -1,9 +1,6 @@
 #include "driver/run.hpp"
 
-#include <sys/stat.h>
-
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -35,11 +32,14 @@ void introduction(Io& io) {
   static const textio::Layout single_blank = textio::Layout::fixed("(' ')");
   io.close(header_unit);
   io.close(chronology_unit);
+  // Both files take their places together, before the closing pause: a
+  // console window closed at the pause loses nothing.
+  io.put_outputs_in_place();
   // What the data look like, once more where the user looks last.
   ws.checks.report(io, ws.NYEARS);
   if (answers.is_dialogue()) {
     io.write(textio::console_unit, single_blank);
-    // Both files are complete and closed by now, so the end of the console
+    // Both files are complete and in place by now, so the end of the console
     // input at the closing pause ends the run as normally as a Return does.
     (void)io.pause("|=== Okay, you are finished! ===|", textio::on_end);
   }
@@ -93,11 +93,12 @@ int run_fauxcrn(const BatchOptions& options, std::ostream& out, std::ostream& er
   // Checked first, so that a long reading is not wasted on a run that could
   // not write its files.
   if (!options.out_dir.empty()) {
-    struct stat st {};
-    const bool found = ::stat(options.out_dir.c_str(), &st) == 0;
-    if (!found || !S_ISDIR(st.st_mode)) {
+    textio::FileFacts facts;
+    int error = textio::file_facts(options.out_dir, facts);
+    if (error == 0 && facts.kind == textio::FileKind::missing) error = ENOENT;
+    if (error != 0 || facts.kind != textio::FileKind::directory) {
       err << "fauxcrn: output directory '" << options.out_dir
-          << "': " << (found ? "Not a directory" : std::strerror(errno)) << '\n';
+          << "': " << (error != 0 ? textio::system_error_text(error) : "Not a directory") << '\n';
       return exit_bad_input;
     }
   }

@@ -12,6 +12,7 @@
 
 #include "driver/data_checks.hpp"
 #include "driver/recon_store.hpp"
+#include "textio/memory_pages.hpp"
 
 namespace driver {
 
@@ -49,10 +50,7 @@ struct WorkingSet {
   // Grid points are converted in blocks of neighbours: their values, year
   // by year, copied out of RECON for one block at a time.
   std::size_t block_width = 0;
-  struct Free {
-    void operator()(float* p) const { std::free(p); }
-  };
-  std::unique_ptr<float[], Free> block_columns;
+  textio::PageMemory block_columns;  // floats, one column per grid point of a block
   std::vector<float> block_means, block_sdevs;  // MEAN and SDEV of each of the block's grid points
 
   // Output.

@@ -1,9 +1,5 @@
 #include "textio/file_channel.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -21,32 +17,9 @@ constexpr std::size_t input_block = std::size_t{1} << 16;
 // megabytes then takes a few thousand system calls.
 constexpr std::size_t output_block = std::size_t{1} << 18;
 
-int open_file(const char* name, int flags, mode_t mode) {
-  int fd;
-  do {
-    fd = ::open(name, flags | O_CLOEXEC | O_NOCTTY, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-bool read_only_will_do(int err) {
-  return err == EACCES || err == EPERM || err == EROFS || err == ETXTBSY;
-}
-
 }  // namespace
 
-FileChannel::~FileChannel() {
-  if (fd_ >= 0) {
-    (void)empty_if_pending();
-    ::close(fd_);
-  }
-}
-
-int FileChannel::empty_if_pending() {
-  if (!empty_pending_) return 0;
-  empty_pending_ = false;
-  return ::ftruncate(fd_, 0) == 0 ? 0 : errno;
-}
+FileChannel::~FileChannel() { (void)close(); }
 
 void FileChannel::reset_state() {
   begin_ = end_ = 0;
@@ -61,71 +34,52 @@ void FileChannel::reset_state() {
   writing_ = false;
   write_at_ = 0;
   cut_ = false;
-  empty_pending_ = false;
 }
 
-int FileChannel::open(const std::string& name, OpenStatus status, mode_t create_mode,
-                      int tab_width) {
-  if (fd_ >= 0) close();
-  // A name that is empty, or that holds a NUL byte, names no file.
-  if (name.empty() || name.find('\0') != std::string::npos) return ENOENT;
-  int fd = -1;
+int FileChannel::open(const std::string& name, OpenStatus status, unsigned create_mode, int tab_width) {
+  if (open_) (void)close();
+  finished_.discard();
+  int err = 0;
   switch (status) {
-    case OpenStatus::old_file: {
-      // A regular file opens for reading and writing where its permissions
-      // allow. Anything else (a named pipe, a device) opens for reading only:
-      // holding a pipe's writing end as well, the channel would never see
-      // the pipe's end.
-      struct stat st {};
-      if (::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        fd = open_file(name.c_str(), O_RDWR, 0);
-        if (fd < 0 && read_only_will_do(errno)) fd = open_file(name.c_str(), O_RDONLY, 0);
-      } else {
-        fd = open_file(name.c_str(), O_RDONLY, 0);
-      }
-      break;
-    }
-    case OpenStatus::unknown:
-      fd = open_file(name.c_str(), O_RDWR | O_CREAT, create_mode);
-      if (fd < 0 && read_only_will_do(errno)) fd = open_file(name.c_str(), O_WRONLY | O_CREAT, create_mode);
-      break;
-    case OpenStatus::replace:
-      // The old contents are not cut off here but after the first block
-      // written (see flush): a file cut to nothing and then written is
-      // pushed to the disk in whole at its close by some file systems
-      // (ext4), which costs a large output file a long wait.
-      fd = open_file(name.c_str(), O_WRONLY | O_CREAT, create_mode);
-      break;
+    case OpenStatus::old_file: err = file_.open(name, SystemFile::Access::read_write); break;
+    case OpenStatus::input: err = file_.open(name, SystemFile::Access::read); break;
+    case OpenStatus::unknown: err = file_.open(name, SystemFile::Access::write_or_create, create_mode); break;
+    case OpenStatus::replace: err = version_.begin(name, create_mode); break;
   }
-  if (fd < 0) return errno;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
+  FileFacts facts;
+  if (err == 0) err = file().facts(facts);
+  if (err != 0) {
+    (void)file_.close();
+    version_.discard();
     return err;
   }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return EISDIR;
-  }
-  fd_ = fd;
-  regular_ = S_ISREG(st.st_mode);
+  open_ = true;
+  regular_ = facts.kind == FileKind::regular;
   tab_width_ = tab_width;
   reset_state();
-  empty_pending_ = status == OpenStatus::replace && regular_ && st.st_size > 0;
   return 0;
 }
 
 int FileChannel::close() {
-  if (fd_ < 0) return 0;
+  if (!open_) return 0;
   int err = writing_ ? flush() : 0;
-  if (int e = empty_if_pending(); err == 0) err = e;
-  if (::close(fd_) != 0 && err == 0 && errno != EINTR) err = errno;
-  fd_ = -1;
+  if (int e = file_.close(); err == 0) err = e;
+  if (err == 0) {
+    finished_ = std::move(version_);
+  } else {
+    version_.discard();
+  }
+  open_ = false;
   reset_state();
   in_.reset();
   in_capacity_ = 0;
   return err;
+}
+
+FileIdentity FileChannel::identity() const {
+  if (version_.active()) return version_.target();
+  FileFacts facts;
+  return file_.facts(facts) == 0 ? facts.identity : FileIdentity{};
 }
 
 void FileChannel::begin_read() {
@@ -138,7 +92,7 @@ void FileChannel::begin_read() {
 int FileChannel::fill() {
   if (begin_ > 0) {
     std::memmove(in_.get(), in_.get() + begin_, end_ - begin_);
-    in_offset_ += static_cast<off_t>(begin_);
+    in_offset_ += static_cast<std::int64_t>(begin_);
     end_ -= begin_;
     begin_ = 0;
   }
@@ -147,18 +101,11 @@ int FileChannel::fill() {
   } else if (in_capacity_ < input_block || end_ == in_capacity_) {
     grow_input(in_capacity_ * 2);
   }
-  for (;;) {
-    const ssize_t n = ::read(fd_, in_.get() + end_, in_capacity_ - end_);
-    if (n > 0) {
-      end_ += static_cast<std::size_t>(n);
-      return 0;
-    }
-    if (n == 0) {
-      at_eof_ = true;
-      return 0;
-    }
-    if (errno != EINTR) return errno;
-  }
+  std::size_t got = 0;
+  if (int err = file().read(in_.get() + end_, in_capacity_ - end_, got); err != 0) return err;
+  end_ += got;
+  if (got == 0) at_eof_ = true;
+  return 0;
 }
 
 void FileChannel::grow_input(std::size_t capacity) {
@@ -170,12 +117,8 @@ void FileChannel::grow_input(std::size_t capacity) {
 
 LineStatus FileChannel::next_line(std::string_view& line) {
   line = {};
-  if (fd_ < 0) {
+  if (!open_) {
     read_errno_ = EBADF;
-    return LineStatus::fail;
-  }
-  if (int err = empty_if_pending(); err != 0) {
-    read_errno_ = err;
     return LineStatus::fail;
   }
   if (writing_) {
@@ -223,17 +166,18 @@ LineStatus FileChannel::next_line(std::string_view& line) {
   }
 }
 
-int FileChannel::seek_for_reading(off_t offset) {
+int FileChannel::seek_for_reading(std::int64_t offset) {
   // A position inside the block already in memory needs no system call.
   // Without a block (dropped when writing began) the descriptor's offset is
   // not known to match, so the file is always positioned then.
-  if (end_ > 0 && offset >= in_offset_ && offset <= in_offset_ + static_cast<off_t>(end_)) {
+  const auto in_memory_end = in_offset_ + static_cast<std::int64_t>(end_);
+  if (end_ > 0 && offset >= in_offset_ && offset <= in_memory_end) {
     begin_ = static_cast<std::size_t>(offset - in_offset_);
-    if (offset < in_offset_ + static_cast<off_t>(end_)) at_eof_ = false;
+    if (offset < in_memory_end) at_eof_ = false;
     last_read_eof_ = false;
     return 0;
   }
-  if (::lseek(fd_, offset, SEEK_SET) < 0) return errno;
+  if (int err = file().seek(offset); err != 0) return err;
   in_offset_ = offset;
   begin_ = end_ = 0;
   at_eof_ = false;
@@ -242,15 +186,14 @@ int FileChannel::seek_for_reading(off_t offset) {
 }
 
 int FileChannel::rewind() {
-  if (fd_ < 0) return 0;
-  if (int err = empty_if_pending(); err != 0) return err;
+  if (!open_) return 0;
   if (writing_) {
     if (int err = flush(); err != 0) return err;
     writing_ = false;
   }
   // Bytes in memory past a seen end of file may be stale if the file grew,
   // so a rewind always reads the file again from its start.
-  if (::lseek(fd_, 0, SEEK_SET) < 0) return errno;
+  if (int err = file().seek(0); err != 0) return err;
   in_offset_ = 0;
   begin_ = end_ = 0;
   at_eof_ = false;
@@ -262,8 +205,7 @@ int FileChannel::rewind() {
 }
 
 int FileChannel::backspace() {
-  if (fd_ < 0) return 0;
-  if (int err = empty_if_pending(); err != 0) return err;
+  if (!open_) return 0;
   if (writing_) {
     if (int err = flush(); err != 0) return err;
     writing_ = false;
@@ -280,7 +222,7 @@ int FileChannel::backspace() {
 }
 
 int FileChannel::write_line(std::string_view text, bool line_end) {
-  if (fd_ < 0) return EBADF;
+  if (!open_) return EBADF;
   if (!writing_) {
     // Output goes where reading stood; what follows it is cut off at the
     // first block written, also when the file was written before a rewind
@@ -303,43 +245,37 @@ int FileChannel::write_line(std::string_view text, bool line_end) {
 }
 
 int FileChannel::flush() {
-  if (fd_ < 0) return 0;
-  if (out_.empty()) return 0;
+  if (!open_ || out_.empty()) return 0;
+  if (version_.active()) version_.mark_written();
   // Only a file that reaches past the written text is cut: cutting an empty
   // file changes nothing. A file written from its start is cut after the
   // block is written, never to nothing first: some file systems (ext4) write
   // a file that was cut to nothing and written again out in whole at its
   // close, in case it was being replaced.
+  SystemFile& f = file();
   bool cut_after = false;
   if (regular_ && !cut_) {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) return errno;
-    if (st.st_size > write_at_) {
+    FileFacts facts;
+    if (int err = f.facts(facts); err != 0) return err;
+    if (facts.size > write_at_) {
       if (write_at_ == 0) {
         cut_after = true;
-      } else if (::ftruncate(fd_, write_at_) != 0) {
-        return errno;
+      } else if (int err = f.cut(write_at_); err != 0) {
+        return err;
       }
     }
     cut_ = true;
-    empty_pending_ = false;
   }
-  int err = 0;
-  std::size_t done = 0;
-  while (done < out_.size()) {
-    const ssize_t n = regular_ ? ::pwrite(fd_, out_.data() + done, out_.size() - done, write_at_)
-                               : ::write(fd_, out_.data() + done, out_.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-    write_at_ += n;
+  // A regular file is written at the channel's own offset, so that reading
+  // and writing one channel never disagree about where the file stands.
+  const int err = regular_ ? f.write_at(out_, write_at_) : f.write(out_);
+  // What was written of a failed block is not known; the held output is
+  // dropped either way, and the file ends after what went before it.
+  if (err == 0) write_at_ += static_cast<std::int64_t>(out_.size());
+  out_.clear();
+  if (cut_after) {
+    if (int e = f.cut(write_at_); e != 0 && err == 0) return e;
   }
-  // Whatever was written, nothing of the old contents stays behind it.
-  if (cut_after && ::ftruncate(fd_, write_at_) != 0 && err == 0) err = errno;
-  out_.erase(0, done);
   return err;
 }
 

@@ -5,26 +5,32 @@
 // (a line is copied only when it holds a CR or a TAB); a line may be of any
 // length. Output is held in memory and written in large blocks; the first
 // block that reaches the file cuts the file off after the text written so far,
-// so an existing file ends up holding exactly the lines written to it.
+// so an existing file ends up holding exactly the lines written to it. A file
+// opened to be replaced is written as a new version beside it instead, which
+// takes the file's place only when it is complete (see NewVersion).
 //
 // Every operation that the operating system can refuse returns its errno
 // (0 for success); nothing here ends the run.
-
-#include <sys/types.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "textio/file_system.hpp"
 #include "textio/line_input.hpp"
 
 namespace textio {
 
 enum class OpenStatus {
-  old_file,  // "OLD": the file must exist
+  old_file,  // "OLD": the file must exist; read, and written where its permissions allow
+  input,     // the file must exist; read only, never written
   unknown,   // "UNKNOWN": created if missing; an existing file is not emptied at the open
-  replace,   // created if missing, emptied if it exists
+  // A new version of the file, written beside it, that takes its place whole
+  // once complete: an existing file that is never written to keeps its
+  // contents, as with "UNKNOWN"; a missing one is made empty.
+  replace,
 };
 
 class FileChannel final : public LineInput {
@@ -36,11 +42,19 @@ class FileChannel final : public LineInput {
 
   // `name` is used as given (the caller trims it). `create_mode` holds the
   // permission bits of a new file before the process umask narrows them.
-  int open(const std::string& name, OpenStatus status, mode_t create_mode, int tab_width);
+  int open(const std::string& name, OpenStatus status, unsigned create_mode, int tab_width);
   // Writes the held output and releases the file. Returns the errno of the
-  // first failure; the channel is free afterwards in any case.
+  // first failure; the channel is free afterwards in any case. The complete
+  // new version of a file opened to be replaced is kept for take_version();
+  // after a failure it is dropped.
   int close();
-  bool is_open() const { return fd_ >= 0; }
+  // The new version that the last close completed (inactive when there is
+  // none): it is not in place yet.
+  NewVersion take_version() { return std::move(finished_); }
+  bool is_open() const { return open_; }
+  // Which file the channel reads or writes: for a file being replaced, the
+  // file it replaces (or makes).
+  FileIdentity identity() const;
 
   // Marks the start of a read operation, the line that backspace returns to.
   void begin_read();
@@ -55,7 +69,10 @@ class FileChannel final : public LineInput {
   int flush();
 
  private:
-  int fd_ = -1;
+  SystemFile file_;      // a file read or written itself
+  NewVersion version_;   // or the new version of a file being replaced
+  NewVersion finished_;  // the version completed by the last close
+  bool open_ = false;
   int tab_width_ = 8;
   bool regular_ = false;
 
@@ -65,9 +82,9 @@ class FileChannel final : public LineInput {
   std::size_t in_capacity_ = 0;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
-  off_t in_offset_ = 0;
+  std::int64_t in_offset_ = 0;
   bool at_eof_ = false;
-  off_t read_start_ = 0;       // where the last read operation started
+  std::int64_t read_start_ = 0;       // where the last read operation started
   std::int64_t read_start_line_ = 0;  // the line number there
   bool last_read_eof_ = false;  // the last line request met the end of the file
   int read_errno_ = 0;
@@ -76,18 +93,15 @@ class FileChannel final : public LineInput {
   // Output.
   std::string out_;
   bool writing_ = false;  // the last operation was a write
-  off_t write_at_ = 0;     // file offset where held output goes
-  bool cut_ = false;       // the file has been cut after the written text
-  // Opened to be emptied, but its old contents are still there: the first
-  // block written replaces them, any other use empties the file first.
-  bool empty_pending_ = false;
+  std::int64_t write_at_ = 0;  // file offset where held output goes
+  bool cut_ = false;           // the file has been cut after the written text
 
-  off_t read_position() const { return in_offset_ + static_cast<off_t>(begin_); }
-  int seek_for_reading(off_t offset);
+  SystemFile& file() { return version_.active() ? version_.file() : file_; }
+  std::int64_t read_position() const { return in_offset_ + static_cast<std::int64_t>(begin_); }
+  int seek_for_reading(std::int64_t offset);
   int fill();
   void grow_input(std::size_t capacity);
   void reset_state();
-  int empty_if_pending();
 };
 
 }  // namespace textio

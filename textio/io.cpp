@@ -13,7 +13,7 @@ namespace textio {
 
 namespace {
 
-constexpr mode_t new_file_mode = 0664;
+constexpr unsigned new_file_mode = 0664;
 
 class ConsoleSink final : public LineSink {
  public:
@@ -95,7 +95,7 @@ IoSettings IoSettings::from_environment() {
     unsigned bits = 0;
     const char* end = text + std::strlen(text);
     auto [ptr, ec] = std::from_chars(text, end, bits, 8);
-    if (ec == std::errc{} && ptr == end && bits <= 0777) s.create_mask = static_cast<mode_t>(bits);
+    if (ec == std::errc{} && ptr == end && bits <= 0777) s.create_mask = bits;
   }
   return s;
 }
@@ -269,14 +269,41 @@ int Io::open_path(int unit, const std::string& path, OpenStatus status) {
   }
   if (s->channel->is_open()) close(unit);
   s->file_name = path;
-  return s->channel->open(s->file_name, status, new_file_mode & ~settings_.create_mask, settings_.tab_width);
+  const int err =
+      s->channel->open(s->file_name, status, new_file_mode & ~settings_.create_mask, settings_.tab_width);
+  if (err == 0) opened_.push_back({s->channel->identity(), path, status == OpenStatus::unknown || status == OpenStatus::replace});
+  return err;
 }
 
 void Io::close(int unit) {
-  FileChannel* ch = channel(unit);
-  if (ch == nullptr) return;  // closing a free channel does nothing
-  if (int err = ch->close(); err != 0) fail_system(Op::close, unit, err);
-  slot(unit)->file_name.clear();
+  Slot* s = slot(unit);
+  if (s == nullptr || !s->channel->is_open()) return;  // closing a free channel does nothing
+  if (int err = s->channel->close(); err != 0) fail_system(Op::close, unit, err);
+  if (NewVersion version = s->channel->take_version(); version.active())
+    completed_.push_back({unit, s->file_name, std::move(version)});
+  s->file_name.clear();
+}
+
+void Io::put_outputs_in_place() {
+  std::vector<NewVersion*> versions;
+  for (Completed& c : completed_) versions.push_back(&c.version);
+  std::size_t failed = 0;
+  if (int err = put_in_place_together(versions, failed); err != 0) fail_placing(completed_[failed], err);
+  completed_.clear();
+}
+
+void Io::fail_placing(const Completed& c, int err) {
+  // The report names the file, as for a failure while it was open.
+  if (Slot* s = slot(c.unit); s != nullptr && !s->channel->is_open()) s->file_name = c.name;
+  fail_system(Op::close, c.unit, err);
+}
+
+const Io::OpenedFile* Io::opened_as(const std::string& path) const {
+  FileFacts facts;
+  if (file_facts(path, facts) != 0 || (facts.identity.device == 0 && facts.identity.inode == 0)) return nullptr;
+  for (const OpenedFile& f : opened_)
+    if (f.identity == facts.identity) return &f;
+  return nullptr;
 }
 
 void Io::rewind(int unit) {
@@ -307,12 +334,12 @@ Outcome Io::pause(std::string_view message, Branches branches) {
 }
 
 void Io::stop(std::string_view message, int status) {
-  // Held output is written first; a failure there is no success.
-  for (Slot& s : channels_) {
-    if (!s.channel->is_open()) continue;
-    if (int err = s.channel->close(); err != 0) fail_system(Op::close, s.number, err);
-    s.file_name.clear();
-  }
+  // Held output is written first; a failure there is no success. The files
+  // of a run that ends well take their places; those of a run that ends for
+  // bad input stay as they were.
+  for (Slot& s : channels_) close(s.number);
+  if (status == exit_after_stop) put_outputs_in_place();
+  completed_.clear();
   if (message.find_first_not_of(' ') != std::string_view::npos) console_.write_error(message);
   throw RunEnd{status};
 }
@@ -322,12 +349,17 @@ void Io::fail(Op op, int unit, std::string_view message) {
 }
 
 void Io::fail_system(Op op, int unit, int err) {
-  report("System Error:", std::strerror(err), op, unit);
+  report("System Error:", system_error_text(err), op, unit);
 }
 
 void Io::close_all_for_report() {
-  for (Slot& s : channels_)
-    if (s.channel->is_open()) (void)s.channel->close();  // the report below is what the user sees
+  // The report below is what the user sees; new versions are dropped, so
+  // that every file being replaced stays as it was.
+  for (Slot& s : channels_) {
+    if (s.channel->is_open()) (void)s.channel->close();
+    (void)s.channel->take_version();
+  }
+  completed_.clear();
 }
 
 void Io::fail_out_of_memory() {

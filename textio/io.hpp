@@ -11,8 +11,6 @@
 // `RunEnd`, which carries the exit status to the program's entry point; it is
 // the one non-local exit.
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -49,7 +47,7 @@ inline constexpr int exit_after_failure = 255;
 
 struct IoSettings {
   int tab_width = 8;                  // TABSIZE
-  mode_t create_mask = 0;             // UMASK: bits taken away from 0664 for new files
+  unsigned create_mask = 0;           // UMASK: bits taken away from 0664 for new files
   // Whether the failure report asks the user to press Return and waits for
   // it; a run with nobody at the console ends at once.
   bool report_waits = true;
@@ -125,12 +123,32 @@ class Io {
 
   // Opens a file channel by a blank-padded name (leading and trailing blanks
   // do not count). Returns true when open; false only with an error branch.
+  //
+  // A file opened with the status `replace` is written as a new version
+  // beside it. Closing its channel completes the version; the completed
+  // versions of a run take their files' places together when the run puts
+  // its outputs in place (put_outputs_in_place, or a stop with status 0). A
+  // run that ends otherwise (the failure report, a stop with another status,
+  // a signal) leaves every such file as it was.
   [[nodiscard]] bool open(int unit, std::string_view name, OpenStatus status, Branches branches);
   // Opens a file channel by a path taken exactly as given, blanks included.
   // Returns 0 when open, else the system's error number; the channel is then
   // free and the run goes on.
   [[nodiscard]] int open_path(int unit, const std::string& path, OpenStatus status);
   void close(int unit);
+  // Puts the completed new versions of the files opened to be replaced in
+  // their places, all of them or, after the failure report, none.
+  void put_outputs_in_place();
+  // A file this run opened: what it is, the name it was opened under, and
+  // whether it was opened to be written.
+  struct OpenedFile {
+    FileIdentity identity;
+    std::string name;
+    bool output;
+  };
+  // The file this run opened that `path` leads to (the same file under any
+  // name: a link, another path), or nullptr when it opened no such file.
+  const OpenedFile* opened_as(const std::string& path) const;
   void rewind(int unit);
   void backspace(int unit);
 
@@ -171,6 +189,14 @@ class Io {
     std::string file_name;
   };
   std::vector<Slot> channels_;
+  std::vector<OpenedFile> opened_;
+  // Completed new versions not yet in place, with their channels and names.
+  struct Completed {
+    int unit;
+    std::string name;
+    NewVersion version;
+  };
+  std::vector<Completed> completed_;
   LineBuilder line_;
   FreeFormReader free_form_;
 
@@ -180,6 +206,7 @@ class Io {
   // Ends the run for a write that a layout could not make.
   void check_layout_fault(WriteFault fault, int unit);
   void close_all_for_report();
+  [[noreturn]] void fail_placing(const Completed& c, int err);
   Slot* slot(int unit);  // nullptr when the unit was never opened
   [[noreturn]] void report(std::string_view heading, std::string_view message, Op op, int unit);
   void report_lines(std::string_view heading, std::string_view message);

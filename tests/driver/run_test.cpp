@@ -606,7 +606,8 @@ TEST_F(Run, OutputFilesHoldOnlyWhatThisRunWrote) {
   EXPECT_EQ(read_file(fixtures / "small_headers.txt"), file("SW_Recon_Headers.txt"));
   EXPECT_EQ(read_file(fixtures / "small.crn"), file("!SW.CRN"));
 
-  // No grid points: both files are emptied, and every question is still asked.
+  // No grid points: nothing is written to either file, so both keep what
+  // they held, and every question is still asked.
   put("none.txt", "");
   put("years.txt", "title\n1900\n1901 extra\n");
   const Result none = run("none.txt\n1\nyears.txt\nSW\n\n");
@@ -615,13 +616,19 @@ TEST_F(Run, OutputFilesHoldOnlyWhatThisRunWrote) {
                 ask_recon + recon_opened("years.txt") + "\n Corvane reconstructions read:   1900  1901     2\n" +
                 ask_region + closing,
             none.out);
-  EXPECT_EQ("", file("SW_Recon_Headers.txt"));
-  EXPECT_EQ("", file("!SW.CRN"));
+  EXPECT_EQ(read_file(fixtures / "small_headers.txt"), file("SW_Recon_Headers.txt"));
+  EXPECT_EQ(read_file(fixtures / "small.crn"), file("!SW.CRN"));
   const std::string warnings =
       "fauxcrn: warning: none.txt: no grid points\n"
       "fauxcrn: warning: years.txt: year lines with more entries than the year: 1, the first at line 3; the "
       "extra entries are passed over\n";
   EXPECT_EQ(warnings + warnings, none.err);
+  // Where there were no files, they are made empty.
+  fs::remove(dir_ / "SW_Recon_Headers.txt");
+  fs::remove(dir_ / "!SW.CRN");
+  ASSERT_EQ(0, run("none.txt\n1\nyears.txt\nSW\n\n").status);
+  EXPECT_EQ("", file("SW_Recon_Headers.txt"));
+  EXPECT_EQ("", file("!SW.CRN"));
 }
 
 // A coordinate file whose reads the operating system refuses: the reader

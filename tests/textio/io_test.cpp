@@ -144,39 +144,115 @@ TEST_F(IoTest, UnknownClosedWithoutWritingLeavesTheFile) {
   EXPECT_EQ(file("out.txt"), numbered_lines(1, 10));
 }
 
-TEST_F(IoTest, ReplaceEmptiesAtTheOpen) {
-  put_file("out.txt", numbered_lines(1, 10));
-  Io& io = make_io();
-  ASSERT_TRUE(io.open(10, path("out.txt"), OpenStatus::replace, no_branch));
-  io.close(10);
-  EXPECT_EQ(file("out.txt"), "");
-}
-
-// The old contents of a replaced file go at its first written block: nothing
-// of them may stay behind the new lines, whether these are shorter or longer
-// than the old file, a part of one block or several; a channel released
-// without a close after writing nothing leaves the file empty.
-TEST_F(IoTest, ReplaceKeepsOnlyTheWrittenLines) {
+// A file opened to be replaced is written beside it and takes its place
+// whole when the run puts its outputs in place (or stops with status 0):
+// then it holds exactly the lines written, or, written to by nobody, keeps
+// what it held. A run that ends any other way leaves it as it was, and
+// leaves no other file behind.
+TEST_F(IoTest, ReplacedFileTakesItsPlaceWholeOrNotAtAll) {
+  enum class End { put_in_place, stop, stop_for_bad_input, failure_report, dropped };
+  struct Case {
+    const char* name;
+    bool exists;
+    int lines;
+    End end;
+  };
+  const Case cases[] = {
+      {"one line over a longer file", true, 1, End::put_in_place},
+      {"several blocks over a shorter file", true, 5000, End::stop},
+      {"a new file", false, 1000, End::put_in_place},
+      {"nothing written keeps the file", true, 0, End::stop},
+      {"nothing written makes a new file empty", false, 0, End::put_in_place},
+      {"a stop for bad input", true, 1000, End::stop_for_bad_input},
+      {"a stop for bad input, no file", false, 1000, End::stop_for_bad_input},
+      {"the failure report", true, 5000, End::failure_report},
+      {"the failure report, no file", false, 1, End::failure_report},
+      {"the run gone without an end", true, 5000, End::dropped},
+  };
   const std::string old_contents(200000, 'z');
-  for (const int lines : {1, 1000, 5000}) {
-    SCOPED_TRACE(lines);
-    put_file("out.txt", old_contents);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.clear();
+    if (c.exists) put_file("out.txt", old_contents);
     Io& io = make_io();
     ASSERT_TRUE(io.open(10, path("out.txt"), OpenStatus::replace, no_branch));
     std::string expected;
-    for (int i = 0; i < lines; ++i) {
+    for (int i = 0; i < c.lines; ++i) {
       const std::string text = "line " + std::to_string(i) + std::string(50, '.');
       write_line(10, text);
       expected += text + "\n";
     }
-    io.close(10);
-    EXPECT_EQ(file("out.txt"), expected);
+    try {
+      switch (c.end) {
+        case End::put_in_place: io.close(10); io.put_outputs_in_place(); break;
+        case End::stop: io.stop(); break;
+        case End::stop_for_bad_input: io.stop({}, 1); break;
+        case End::failure_report: io.fail(textio::Op::read, 9, "Attempt to read past end of file"); break;
+        case End::dropped: break;
+      }
+    } catch (const RunEnd&) {
+    }
+    io_.reset();
+    const bool placed = c.end == End::put_in_place || c.end == End::stop;
+    if (placed && (c.lines > 0 || !c.exists)) {
+      EXPECT_EQ(file("out.txt"), expected);
+    } else if (c.exists) {
+      EXPECT_EQ(file("out.txt"), old_contents);
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+      names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, (placed || c.exists ? std::vector<std::string>{"out.txt"} : std::vector<std::string>{}));
   }
-  put_file("out.txt", old_contents);
-  make_io();
-  ASSERT_TRUE(io_->open(10, path("out.txt"), OpenStatus::replace, no_branch));
-  io_.reset();
-  EXPECT_EQ(file("out.txt"), "");
+}
+
+// The files of a run go in together; a symbolic link keeps its link, and a
+// replaced file its permission bits.
+TEST_F(IoTest, ReplacedFilesGoInTogetherThroughLinksWithTheirBits) {
+  put_file("target.txt", "old target\n");
+  std::filesystem::create_symlink("target.txt", dir_ / "link.txt");
+  put_file("bits.txt", "old bits\n");
+  ::chmod(path("bits.txt").c_str(), 0640);
+  Io& io = make_io();
+  ASSERT_TRUE(io.open(9, path("link.txt"), OpenStatus::replace, no_branch));
+  ASSERT_TRUE(io.open(10, path("bits.txt"), OpenStatus::replace, no_branch));
+  write_line(9, "new target");
+  write_line(10, "new bits");
+  io.close(9);
+  EXPECT_EQ(file("target.txt"), "old target\n");  // closed, not yet in place
+  io.close(10);
+  io.put_outputs_in_place();
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.txt"));
+  EXPECT_EQ(file("target.txt"), "new target\n");
+  EXPECT_EQ(file("bits.txt"), "new bits\n");
+  struct stat st {};
+  ASSERT_EQ(0, ::stat(path("bits.txt").c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 0777u);
+}
+
+// Which file a name leads to, whatever its spelling or links.
+TEST_F(IoTest, OpenedAsKnowsAFileUnderAnyName) {
+  put_file("in.txt", "data\n");
+  std::filesystem::create_directory(dir_ / "sub");
+  std::filesystem::create_hard_link(dir_ / "in.txt", dir_ / "hard.txt");
+  std::filesystem::create_symlink("../in.txt", dir_ / "sub/soft.txt");
+  std::filesystem::create_symlink("out.txt", dir_ / "to_out.txt");
+  Io& io = make_io();
+  ASSERT_TRUE(io.open(9, path("in.txt"), OpenStatus::input, no_branch));
+  io.close(9);
+  ASSERT_TRUE(io.open(10, path("out.txt"), OpenStatus::replace, no_branch));
+  for (const char* other : {"in.txt", "hard.txt", "sub/soft.txt", "sub/../in.txt"}) {
+    SCOPED_TRACE(other);
+    const Io::OpenedFile* opened = io.opened_as(path(other));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->name, path("in.txt"));
+    EXPECT_FALSE(opened->output);
+  }
+  const Io::OpenedFile* out = io.opened_as(path("to_out.txt"));  // a file yet to be made
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->name, path("out.txt"));
+  EXPECT_TRUE(out->output);
+  EXPECT_EQ(io.opened_as(path("other.txt")), nullptr);
 }
 
 mode_t process_umask() {

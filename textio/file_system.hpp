@@ -1,0 +1,178 @@
+#pragma once
+// What the programs ask of the operating system about files: opening,
+// reading and writing, cutting, what a name leads to, and putting a new
+// version of a file in place whole. Everything above the text layer goes
+// through here and includes no system header; another system is another body
+// of this header.
+//
+// Every call that the system can refuse returns its error number (0 for
+// success); nothing here ends the run.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace textio {
+
+// The system's text for an error number, as the failure report shows it.
+std::string system_error_text(int err);
+
+// Opens the null device on each of standard input, output and error that the
+// process was started without, so that no file the programs open can take
+// the place of one of them (and have console lines written into it).
+void open_missing_standard_streams();
+
+enum class FileKind { missing, regular, directory, other };
+
+// Which file a name leads to. Two names that lead to one existing file (a
+// symbolic or hard link, another spelling of the path) have equal
+// identities; a file yet to be made is known by its directory and its name
+// there, symbolic links followed.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::string name;  // empty for an existing file
+
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+struct FileFacts {
+  FileKind kind = FileKind::missing;
+  std::int64_t size = 0;
+  FileIdentity identity;
+};
+
+// The facts of the file that `path` leads to, symbolic links followed. A
+// missing file is no error: its kind is missing and its identity is that of
+// the file it would be (a path whose directory cannot be reached has an
+// empty identity then).
+int file_facts(const std::string& path, FileFacts& facts);
+
+// An open file: a handle of the system, closed when the object goes.
+class SystemFile {
+ public:
+  enum class Access {
+    read,            // an existing file, for reading only
+    read_write,      // an existing file, for reading and writing where its permissions allow,
+                     // else for reading only; a pipe or device for reading only
+    write_or_create  // created if missing; for reading and writing where allowed, else writing
+  };
+
+  SystemFile() = default;
+  SystemFile(SystemFile&& other) noexcept;
+  SystemFile& operator=(SystemFile&& other) noexcept;
+  SystemFile(const SystemFile&) = delete;
+  SystemFile& operator=(const SystemFile&) = delete;
+  ~SystemFile();
+
+  // `create_mode` holds the permission bits of a new file before the
+  // process umask narrows them. A directory does not open (EISDIR).
+  int open(const std::string& path, Access access, unsigned create_mode = 0);
+  // The process's standard output, which this object writes but never closes.
+  static SystemFile standard_output();
+
+  bool is_open() const { return handle_ >= 0; }
+  // Reads at most `capacity` bytes where the file stands; `got` 0 is its end.
+  int read(char* into, std::size_t capacity, std::size_t& got);
+  // Writes all of `bytes` where the file stands, or at `offset`.
+  int write(std::string_view bytes);
+  int write_at(std::string_view bytes, std::int64_t offset);
+  int cut(std::int64_t length);
+  int seek(std::int64_t offset);
+  int facts(FileFacts& facts) const;
+  int close();
+
+ private:
+  friend class NewVersion;
+  friend class PlacementLock;
+  explicit SystemFile(int handle, bool owned) : handle_(handle), owned_(owned) {}
+  int handle_ = -1;
+  bool owned_ = true;
+};
+
+// A new version of a file, written beside it and put in its place whole.
+//
+// The version is a file without a name in the target's own directory (or,
+// where the file system cannot make such a file, one named after the target
+// with ".unfinished-" and six characters): a run that ends before the
+// version is put in place leaves the target as it was, and a killed run
+// leaves nothing (or that plainly named file). A target that is a symbolic
+// link keeps its link; the file it leads to is replaced. A new file gets the
+// permission bits asked for, narrowed by the umask; a replaced one keeps its
+// own bits.
+//
+// A target that is no regular file (a device, a pipe) is written in place,
+// and so is an existing file in a directory where no new file may be made
+// but the file itself may be written: the version is then the target itself.
+class NewVersion {
+ public:
+  NewVersion() = default;
+  NewVersion(NewVersion&& other) noexcept;
+  NewVersion& operator=(NewVersion&& other) noexcept;
+  NewVersion(const NewVersion&) = delete;
+  NewVersion& operator=(const NewVersion&) = delete;
+  ~NewVersion() { discard(); }
+
+  // Opens the version. An existing target that the user may not write, or a
+  // directory, fails as opening it for writing would.
+  int begin(const std::string& path, unsigned create_mode);
+  bool active() const { return file_.is_open(); }
+  // The version's file, empty at the start (in place: the target as it
+  // stands, which the writer cuts after what it writes).
+  SystemFile& file() { return file_; }
+  bool in_place() const { return in_place_; }
+  // The file that the version replaces or makes.
+  const FileIdentity& target() const { return target_; }
+
+  // Marks the version as written to: a target that exists and whose version
+  // nobody wrote to keeps its contents.
+  void mark_written() { written_ = true; }
+
+  // Putting the version in place takes two steps, so that the versions of
+  // one run all reach their places or none does: `prepare` does what can
+  // fail for want of room (the version gets a name in the target's
+  // directory), `put_in_place` then takes the target's name.
+  int prepare();
+  int put_in_place();
+  // Drops the version; the target stays as it was.
+  void discard();
+
+ private:
+  friend class PlacementLock;
+  int open_beside(const std::string& path, unsigned create_mode);
+
+  SystemFile file_;
+  SystemFile directory_;  // the target's directory
+  std::string name_;      // the target's name in it (links followed)
+  std::string temporary_;  // the version's name there, once it has one
+  FileIdentity target_;
+  bool in_place_ = false;
+  bool anonymous_ = false;  // made without a name
+  bool exists_ = false;     // the target existed at the start
+  bool written_ = false;
+};
+
+// Puts the versions of one run in place together: the steps that can fail
+// for want of room first for all of them, then each takes its target's
+// name, with other runs kept apart (PlacementLock). Returns 0, or the error
+// of the first version that failed, whose place in `versions` goes to
+// `failed`; after a failure of the first step no version is in place.
+int put_in_place_together(std::span<NewVersion* const> versions, std::size_t& failed);
+
+// Keeps a run that puts its files in place apart from another run that puts
+// files into the same directory, so that the files of one run go in together.
+// Held until the object goes; where the system cannot lock, nothing is held.
+class PlacementLock {
+ public:
+  explicit PlacementLock(const NewVersion& version);
+  PlacementLock(const PlacementLock&) = delete;
+  PlacementLock& operator=(const PlacementLock&) = delete;
+  ~PlacementLock();
+
+ private:
+  int handle_ = -1;
+};
+
+}  // namespace textio

@@ -1,0 +1,416 @@
+// The file calls of a POSIX system (Linux).
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <utility>
+
+#include "textio/file_system.hpp"
+
+namespace textio {
+
+namespace {
+
+int open_retrying(int directory, const char* name, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::openat(directory, name, flags | O_CLOEXEC | O_NOCTTY, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Refusals after which a file may still be opened for less.
+bool read_only_will_do(int err) { return err == EACCES || err == EPERM || err == EROFS || err == ETXTBSY; }
+
+FileKind kind_of(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return FileKind::regular;
+  if (S_ISDIR(st.st_mode)) return FileKind::directory;
+  return FileKind::other;
+}
+
+FileIdentity identity_of(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), {}};
+}
+
+// Where a name leads once its symbolic links are followed: the directory it
+// is in and its name there. Links in the directories on the way are followed
+// by the system as the directory is opened.
+struct Place {
+  std::string directory;
+  std::string name;
+};
+
+int place_of(const std::string& path, Place& place) {
+  std::string at = path;
+  for (int links = 0;; ++links) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (links == 40) return ELOOP;
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
+    if (n < 0) return errno;
+    if (static_cast<std::size_t>(n) >= target.size()) return ENAMETOOLONG;  // the link changed meanwhile
+    target.resize(static_cast<std::size_t>(n));
+    const std::size_t slash = at.rfind('/');
+    at = target.starts_with('/') || slash == std::string::npos ? target : at.substr(0, slash + 1) + target;
+  }
+  const std::size_t slash = at.rfind('/');
+  if (slash == std::string::npos) {
+    place = {".", at};
+  } else {
+    place = {slash == 0 ? "/" : at.substr(0, slash), at.substr(slash + 1)};
+  }
+  return place.name.empty() ? EISDIR : 0;
+}
+
+int open_directory(const std::string& directory) {
+  return open_retrying(AT_FDCWD, directory.c_str(), O_PATH | O_DIRECTORY);
+}
+
+// A name for a version beside the target, plainly the work of a run that
+// was not finished.
+std::string unfinished_name(const std::string& target) {
+  static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::mt19937 gen(std::random_device{}());
+  std::string name = target + ".unfinished-";
+  for (int i = 0; i < 6; ++i) name.push_back(letters[gen() % (sizeof letters - 1)]);
+  return name;
+}
+
+}  // namespace
+
+std::string system_error_text(int err) { return std::strerror(err); }
+
+void open_missing_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is the one missing.
+    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) ::close(opened);
+  }
+}
+
+int file_facts(const std::string& path, FileFacts& facts) {
+  facts = {};
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    facts.kind = kind_of(st);
+    facts.size = st.st_size;
+    facts.identity = identity_of(st);
+    return 0;
+  }
+  const int err = errno;
+  if (err != ENOENT) return err;
+  // A file yet to be made: its directory and name, links followed.
+  Place place;
+  if (place_of(path, place) == 0 && ::stat(place.directory.c_str(), &st) == 0) {
+    facts.identity = identity_of(st);
+    facts.identity.name = place.name;
+  }
+  return 0;
+}
+
+SystemFile::SystemFile(SystemFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), owned_(other.owned_) {}
+
+SystemFile& SystemFile::operator=(SystemFile&& other) noexcept {
+  if (this != &other) {
+    (void)close();
+    handle_ = std::exchange(other.handle_, -1);
+    owned_ = other.owned_;
+  }
+  return *this;
+}
+
+SystemFile::~SystemFile() { (void)close(); }
+
+SystemFile SystemFile::standard_output() { return SystemFile(STDOUT_FILENO, false); }
+
+int SystemFile::open(const std::string& path, Access access, unsigned create_mode) {
+  (void)close();
+  // A name that is empty, or that holds a NUL byte, names no file.
+  if (path.empty() || path.find('\0') != std::string::npos) return ENOENT;
+  const char* name = path.c_str();
+  int fd = -1;
+  switch (access) {
+    case Access::read:
+      fd = open_retrying(AT_FDCWD, name, O_RDONLY);
+      break;
+    case Access::read_write: {
+      // A regular file opens for reading and writing where its permissions
+      // allow. Anything else (a named pipe, a device) opens for reading
+      // only: holding a pipe's writing end as well, the reader would never
+      // see the pipe's end.
+      struct stat st {};
+      if (::stat(name, &st) == 0 && S_ISREG(st.st_mode)) {
+        fd = open_retrying(AT_FDCWD, name, O_RDWR);
+        if (fd < 0 && read_only_will_do(errno)) fd = open_retrying(AT_FDCWD, name, O_RDONLY);
+      } else {
+        fd = open_retrying(AT_FDCWD, name, O_RDONLY);
+      }
+      break;
+    }
+    case Access::write_or_create:
+      fd = open_retrying(AT_FDCWD, name, O_RDWR | O_CREAT, create_mode);
+      if (fd < 0 && read_only_will_do(errno)) fd = open_retrying(AT_FDCWD, name, O_WRONLY | O_CREAT, create_mode);
+      break;
+  }
+  if (fd < 0) return errno;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    return err;
+  }
+  handle_ = fd;
+  owned_ = true;
+  return 0;
+}
+
+int SystemFile::read(char* into, std::size_t capacity, std::size_t& got) {
+  got = 0;
+  for (;;) {
+    const ssize_t n = ::read(handle_, into, capacity);
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return 0;
+    }
+    if (errno != EINTR) return errno;
+  }
+}
+
+int SystemFile::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(handle_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+int SystemFile::write_at(std::string_view bytes, std::int64_t offset) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::pwrite(handle_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    offset += n;
+  }
+  return 0;
+}
+
+int SystemFile::cut(std::int64_t length) {
+  return ::ftruncate(handle_, static_cast<off_t>(length)) == 0 ? 0 : errno;
+}
+
+int SystemFile::seek(std::int64_t offset) {
+  return ::lseek(handle_, static_cast<off_t>(offset), SEEK_SET) >= 0 ? 0 : errno;
+}
+
+int SystemFile::facts(FileFacts& facts) const {
+  facts = {};
+  struct stat st {};
+  if (::fstat(handle_, &st) != 0) return errno;
+  facts.kind = kind_of(st);
+  facts.size = st.st_size;
+  facts.identity = identity_of(st);
+  return 0;
+}
+
+int SystemFile::close() {
+  if (handle_ < 0) return 0;
+  const int fd = std::exchange(handle_, -1);
+  if (!owned_) return 0;
+  // After EINTR the descriptor is gone all the same on Linux.
+  return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
+}
+
+NewVersion::NewVersion(NewVersion&& other) noexcept
+    : file_(std::move(other.file_)),
+      directory_(std::move(other.directory_)),
+      name_(std::move(other.name_)),
+      temporary_(std::exchange(other.temporary_, {})),
+      target_(std::move(other.target_)),
+      in_place_(other.in_place_),
+      anonymous_(other.anonymous_),
+      exists_(other.exists_),
+      written_(other.written_) {}
+
+NewVersion& NewVersion::operator=(NewVersion&& other) noexcept {
+  if (this != &other) {
+    discard();
+    file_ = std::move(other.file_);
+    directory_ = std::move(other.directory_);
+    name_ = std::move(other.name_);
+    temporary_ = std::exchange(other.temporary_, {});
+    target_ = std::move(other.target_);
+    in_place_ = other.in_place_;
+    anonymous_ = other.anonymous_;
+    exists_ = other.exists_;
+    written_ = other.written_;
+  }
+  return *this;
+}
+
+int NewVersion::begin(const std::string& path, unsigned create_mode) {
+  discard();
+  const int err = open_beside(path, create_mode);
+  if (err != 0) discard();
+  return err;
+}
+
+int NewVersion::open_beside(const std::string& path, unsigned create_mode) {
+  if (path.empty() || path.find('\0') != std::string::npos) return ENOENT;
+  Place place;
+  if (int err = place_of(path, place); err != 0) return err;
+  const int dir = open_directory(place.directory);
+  if (dir < 0) return errno;
+  directory_ = SystemFile(dir, true);
+  name_ = place.name;
+
+  // The target as it stands: a file of another kind is written in place,
+  // a regular one must allow writing, as it would for being written over.
+  struct stat st {};
+  SystemFile existing;
+  if (::fstatat(dir, name_.c_str(), &st, 0) == 0) {
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    const int fd = open_retrying(dir, name_.c_str(), O_WRONLY);
+    if (fd < 0) return errno;
+    existing = SystemFile(fd, true);
+    target_ = identity_of(st);
+    exists_ = true;
+    if (!S_ISREG(st.st_mode)) {
+      file_ = std::move(existing);
+      in_place_ = true;
+      return 0;
+    }
+  } else if (errno != ENOENT) {
+    return errno;
+  } else {
+    struct stat dir_st {};
+    if (::fstat(dir, &dir_st) != 0) return errno;
+    target_ = identity_of(dir_st);
+    target_.name = name_;
+  }
+
+  // The version: a file without a name where the file system can make one
+  // and the process can later give it a name (through /proc), else a file
+  // under a plain name of its own.
+  const mode_t mode = exists_ ? (st.st_mode & 07777) : static_cast<mode_t>(create_mode);
+  int fd = open_retrying(dir, ".", O_TMPFILE | O_RDWR, mode);
+  if (fd >= 0) {
+    char link[40];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    if (::access(link, F_OK) == 0) {
+      anonymous_ = true;
+    } else {
+      ::close(fd);
+      fd = -1;
+      errno = EOPNOTSUPP;
+    }
+  }
+  if (fd < 0 && errno != EACCES && errno != EPERM && errno != EROFS) {
+    for (int tries = 0; tries < 100; ++tries) {
+      const std::string name = unfinished_name(name_);
+      fd = open_retrying(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL, mode);
+      if (fd >= 0) {
+        temporary_ = name;
+        break;
+      }
+      if (errno != EEXIST) break;
+    }
+  }
+  if (fd < 0) {
+    const int err = errno;
+    // A directory where no file may be made, but whose file of that name
+    // may be written: the file is written in place, as it always was.
+    if (exists_ && (err == EACCES || err == EPERM)) {
+      file_ = std::move(existing);
+      in_place_ = true;
+      return 0;
+    }
+    return err;
+  }
+  file_ = SystemFile(fd, true);
+  if (exists_) {
+    // A replaced file keeps its owner where the process may keep it, and
+    // its permission bits (the umask narrowed them at the making).
+    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) (void)::fchown(fd, st.st_uid, st.st_gid);
+    (void)::fchmod(fd, st.st_mode & 07777);
+  }
+  return 0;
+}
+
+int NewVersion::prepare() {
+  if (!active() || in_place_ || (exists_ && !written_) || !anonymous_ || !temporary_.empty()) return 0;
+  char link[40];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", file_.handle_);
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::string name = unfinished_name(name_);
+    if (::linkat(AT_FDCWD, link, directory_.handle_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temporary_ = name;
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+int NewVersion::put_in_place() {
+  if (!active()) return 0;
+  if (in_place_ || (exists_ && !written_)) {
+    // Nothing to move: the target was written itself, or nobody wrote to a
+    // target that exists, which keeps its contents.
+    discard();
+    return 0;
+  }
+  if (int err = prepare(); err != 0) return err;
+  const int dir = directory_.handle_;
+  int err = 0;
+  if (exists_ && ::renameat2(dir, temporary_.c_str(), dir, name_.c_str(), RENAME_EXCHANGE) == 0) {
+    // The old file now stands under the version's name. Swapping the two
+    // costs nothing, where a rename over the old file makes some file
+    // systems (ext4) write the new file out at once.
+    (void)::unlinkat(dir, temporary_.c_str(), 0);
+  } else if (::renameat(dir, temporary_.c_str(), dir, name_.c_str()) != 0) {
+    err = errno;
+  }
+  if (err == 0) temporary_.clear();
+  discard();
+  return err;
+}
+
+void NewVersion::discard() {
+  if (!temporary_.empty() && directory_.is_open()) (void)::unlinkat(directory_.handle_, temporary_.c_str(), 0);
+  temporary_.clear();
+  (void)file_.close();
+  (void)directory_.close();
+  name_.clear();
+  target_ = {};
+  in_place_ = anonymous_ = exists_ = written_ = false;
+}
+
+PlacementLock::PlacementLock(const NewVersion& version) {
+  if (!version.directory_.is_open()) return;
+  handle_ = open_retrying(version.directory_.handle_, ".", O_RDONLY | O_DIRECTORY);
+  if (handle_ < 0) return;
+  while (::flock(handle_, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+PlacementLock::~PlacementLock() {
+  if (handle_ >= 0) ::close(handle_);
+}
+
+}  // namespace textio
