@@ -1,15 +1,10 @@
 #include "crnlist/listing.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <new>
@@ -30,6 +25,7 @@
 #include "crnlist/values_csv.hpp"
 #include "fauxcrn_version.hpp"
 #include "series/trrw.hpp"
+#include "textio/file_stream.hpp"
 #include "textio/io.hpp"
 
 namespace crnlist {
@@ -61,18 +57,9 @@ textio::IoSettings io_settings() {
 
 // Why a file that the text layer could not open for reading cannot be opened.
 std::string open_failure(const std::string& name) {
-  int err = ENOENT;
-  if (!name.empty()) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-      err = errno;
-    } else {
-      struct stat st {};
-      err = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : 0;
-      ::close(fd);
-    }
-  }
-  return err != 0 ? std::generic_category().message(err) : "cannot be opened";
+  textio::SystemFile file;
+  const int err = file.open(name, textio::SystemFile::Access::read);
+  return err != 0 ? textio::system_error_text(err) : "cannot be opened";
 }
 
 // Whether TRRW reads a whole series from the start of the file in the other
@@ -83,7 +70,7 @@ bool reads_in_other_mode(const std::string& name, ReadMode mode, std::ostream& e
   std::istringstream no_input;
   std::ostringstream errors;
   textio::Io io(no_input, discard, errors, io_settings());
-  if (!io.open(series_channel, name, textio::OpenStatus::old_file, textio::on_error)) return false;
+  if (!io.open(series_channel, name, textio::OpenStatus::input, textio::on_error)) return false;
   std::vector<float> values(capacity);
   std::vector<std::int32_t> depths(capacity);
   std::array<char, 8> sid{};
@@ -110,8 +97,8 @@ bool reads_in_other_mode(const std::string& name, ReadMode mode, std::ostream& e
 // Whether the file holds at least one line: a regular file that is not
 // empty. (Of a pipe, what was read is gone.)
 bool holds_lines(const std::string& name) {
-  struct stat st {};
-  return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+  textio::FileFacts facts;
+  return textio::file_facts(name, facts) == 0 && facts.kind == textio::FileKind::regular && facts.size > 0;
 }
 
 // How a listing ended.
@@ -189,32 +176,33 @@ Ending read_file(textio::Io& io, ReadMode mode, std::span<SeriesOutput* const> o
   }
 }
 
-// A file that crnlist writes, created before the series file is read so
-// that an output that cannot be written ends the run before the work.
+// A file that crnlist writes: a new version beside the file of that name,
+// made before the series file is read (so that an output that cannot be
+// made ends the run before the work), which takes the file's place only
+// when the listing has ended well. A write that fails is held and told at
+// the end, naming the file.
 class OutputFile {
  public:
   OutputFile(std::string_view what, std::string name) : what_(what), name_(std::move(name)) {}
 
-  bool open(std::ostream& err) {
-    stream_.open(name_, std::ios::binary | std::ios::trunc);
-    return check(err);
-  }
-  bool close(std::ostream& err) {
-    stream_.close();
-    return check(err);
-  }
-  std::ostream& stream() { return stream_; }
+  bool open(std::ostream& err) { return check(file_.open(name_), err); }
+  // Writes what is held; false (and the message) when any write failed.
+  bool finish(std::ostream& err) { return check(file_.finish(), err); }
+  bool failed_to_place(int error, std::ostream& err) { return !check(error, err); }
+  std::ostream& stream() { return file_.stream(); }
+  textio::NewVersion& version() { return file_.version(); }
 
  private:
-  bool check(std::ostream& err) {
-    if (stream_) return true;
-    err << "crnlist: cannot write the " << what_ << " file '" << name_ << "'\n";
+  bool check(int error, std::ostream& err) {
+    if (error == 0) return true;
+    err << "crnlist: cannot write the " << what_ << " file '" << name_ << "': " << textio::system_error_text(error)
+        << '\n';
     return false;
   }
 
   std::string_view what_;
   std::string name_;
-  std::ofstream stream_;
+  textio::ReplacedFile file_;
 };
 
 int list_file(const Options& o, std::ostream& out, std::ostream& err) {
@@ -227,7 +215,7 @@ int list_file(const Options& o, std::ostream& out, std::ostream& err) {
   textio::Io io(no_input, echo, err, io_settings());
 
   const std::string quoted = "'" + o.series_file + "'";
-  if (!io.open(series_channel, o.series_file, textio::OpenStatus::old_file, textio::on_error)) {
+  if (!io.open(series_channel, o.series_file, textio::OpenStatus::input, textio::on_error)) {
     err << "crnlist: cannot open " << quoted << ": " << open_failure(o.series_file) << '\n';
     return exit_unreadable;
   }
@@ -236,9 +224,12 @@ int list_file(const Options& o, std::ostream& out, std::ostream& err) {
     values_file.emplace("values", o.values_file);
   std::optional<OutputFile> plot_file;
   if (!o.plot_file.empty()) plot_file.emplace("plot", o.plot_file);
+  std::vector<OutputFile*> files;
   for (OutputFile* f : {echo_file ? &*echo_file : nullptr, values_file ? &*values_file : nullptr,
                         plot_file ? &*plot_file : nullptr})
-    if (f != nullptr && !f->open(err)) return exit_unreadable;
+    if (f != nullptr) files.push_back(f);
+  for (OutputFile* f : files)
+    if (!f->open(err)) return exit_unreadable;
 
   // The outputs, each fed every series as it is read.
   const ReadMode mode = o.measurements ? ReadMode::measurement : ReadMode::index;
@@ -304,21 +295,36 @@ int list_file(const Options& o, std::ostream& out, std::ostream& err) {
       break;
   }
 
+  bool missing_ids_only = false;
   if (plot) {
+    const bool listed = status != exit_unreadable && status != exit_system_failure;
     for (const std::string& id : plot->missing_ids()) {
       err << "crnlist: no series with the id '" << id << "' in " << quoted << '\n';
       status = exit_unreadable;
+      missing_ids_only = listed;
     }
     plot_file->stream() << plot->svg(std::filesystem::path(o.series_file).filename().string());
   }
-  for (OutputFile* f : {echo_file ? &*echo_file : nullptr, values_file ? &*values_file : nullptr,
-                        plot_file ? &*plot_file : nullptr})
-    if (f != nullptr && !f->close(err)) status = exit_unreadable;
   out.flush();
   if (!out) {
-    err << "crnlist: cannot write to standard output\n";
+    err << "crnlist: cannot write to standard output: " << textio::system_error_text(textio::stream_error(out))
+        << '\n';
     status = exit_unreadable;
   }
+  // The output files take their places, all together, only when every
+  // series was listed (in part or with an id of --series missing, too) and
+  // all of them were written: otherwise each file stays as it was.
+  bool written = true;
+  for (OutputFile* f : files) written = f->finish(err) && written;
+  const bool listed = ending == Ending::end_of_file && status != exit_unreadable;
+  if (written && (listed || missing_ids_only)) {
+    std::vector<textio::NewVersion*> versions;
+    for (OutputFile* f : files) versions.push_back(&f->version());
+    std::size_t failed = 0;
+    if (const int error = textio::put_in_place_together(versions, failed); error != 0)
+      written = !files[failed]->failed_to_place(error, err);
+  }
+  if (!written && status != exit_system_failure) status = exit_unreadable;
   return status;
 }
 
@@ -344,13 +350,15 @@ int run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
     err << "crnlist: " << parsed.error << '\n' << usage_line << '\n';
     return exit_usage_error;
   }
-  if (parsed.options.help) {
-    out << usage_line << "\n\n" << help_text;
-    return out ? exit_listed : exit_unreadable;
-  }
-  if (parsed.options.version) {
-    out << "crnlist " << fauxcrn_version << '\n';
-    return out ? exit_listed : exit_unreadable;
+  if (parsed.options.help || parsed.options.version) {
+    if (parsed.options.help)
+      out << usage_line << "\n\n" << help_text;
+    else
+      out << "crnlist " << fauxcrn_version << '\n';
+    if (out.flush()) return exit_listed;
+    err << "crnlist: cannot write to standard output: " << textio::system_error_text(textio::stream_error(out))
+        << '\n';
+    return exit_unreadable;
   }
   try {
     return list_file(parsed.options, out, err);

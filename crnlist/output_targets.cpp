@@ -1,46 +1,38 @@
 #include "crnlist/output_targets.hpp"
 
-#include <sys/stat.h>
-
-#include <filesystem>
-#include <system_error>
 #include <vector>
+
+#include "textio/file_system.hpp"
 
 namespace crnlist {
 
 namespace {
 
-// What a name leads to: an existing file by its device and inode (so that a
-// symbolic link, a hard link or another spelling of the path is the same
-// file), a file yet to be made by its absolute path without "." and "..".
+// What a name leads to: an existing file by what it is (so that a symbolic
+// link, a hard link or another spelling of the path is the same file), a
+// file yet to be made by its directory and its name there.
 struct Target {
   std::string option;  // as the messages name it
   std::string name;
   bool exists = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  std::filesystem::path path;
+  textio::FileIdentity identity;
 };
 
 Target target(std::string option, const std::string& name) {
   Target t;
   t.option = std::move(option);
   t.name = name;
-  struct stat st {};
-  if (::stat(name.c_str(), &st) == 0) {
-    t.exists = true;
-    t.device = st.st_dev;
-    t.inode = st.st_ino;
-  } else {
-    std::error_code ignored;
-    t.path = std::filesystem::weakly_canonical(std::filesystem::absolute(name, ignored), ignored);
+  textio::FileFacts facts;
+  if (textio::file_facts(name, facts) == 0) {
+    t.exists = facts.kind != textio::FileKind::missing;
+    t.identity = facts.identity;
   }
   return t;
 }
 
 bool same(const Target& a, const Target& b) {
-  if (a.exists != b.exists) return false;
-  return a.exists ? a.device == b.device && a.inode == b.inode : !a.path.empty() && a.path == b.path;
+  const bool known = a.identity.device != 0 || a.identity.inode != 0;
+  return known && a.exists == b.exists && a.identity == b.identity;
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ inline Listing crnlist(const std::vector<std::string>& args) {
 class SeriesFile {
  public:
   explicit SeriesFile(const std::filesystem::path& path) : io_(no_input_, console_, errors_) {
-    EXPECT_TRUE(io_.open(unit, path.string(), textio::OpenStatus::replace, textio::on_error));
+    EXPECT_TRUE(io_.open(unit, path.string(), textio::OpenStatus::unknown, textio::on_error));
   }
   ~SeriesFile() { io_.close(unit); }
 

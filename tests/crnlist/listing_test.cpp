@@ -103,7 +103,7 @@ TEST_F(Chronology, EchoFileThatCannotBeWritten) {
   const Listing r = crnlist({"--echo", echo_path, file_.string()});
   EXPECT_EQ(r.status, crnlist::exit_unreadable);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "crnlist: cannot write the echo file '" + echo_path + "'\n");
+  EXPECT_EQ(r.err, "crnlist: cannot write the echo file '" + echo_path + "': No such file or directory\n");
 }
 
 // Echoes written into the series file would empty it before it is read: an

@@ -146,7 +146,7 @@ class TrrwRead : public ::testing::Test {
     io_ = std::make_unique<textio::Io>(in_, out_, err_, textio::IoSettings{8, 0});
     ASSERT_TRUE(io_->open(series_unit, (dir_ / "series.txt").string(), textio::OpenStatus::old_file,
                           textio::no_branch));
-    ASSERT_TRUE(io_->open(listing_unit, (dir_ / "listing.txt").string(), textio::OpenStatus::replace,
+    ASSERT_TRUE(io_->open(listing_unit, (dir_ / "listing.txt").string(), textio::OpenStatus::unknown,
                           textio::no_branch));
   }
 
@@ -280,7 +280,7 @@ void write_round_trips(const std::filesystem::path& file, std::string_view mode,
   std::istringstream in;
   std::ostringstream out, err;
   textio::Io io(in, out, err, {8, 0});
-  ASSERT_TRUE(io.open(series_unit, file.string(), textio::OpenStatus::replace, textio::no_branch));
+  ASSERT_TRUE(io.open(series_unit, file.string(), textio::OpenStatus::unknown, textio::no_branch));
   for (std::size_t s : order) {
     const RoundTrip& r = round_trips[s];
     std::vector<char> sid(r.sid.begin(), r.sid.end());
@@ -376,7 +376,7 @@ TEST_F(TrrwRead, WrittenValuesThatReadAsEndMarkers) {
   std::ostringstream out, err;
   {
     textio::Io io(in, out, err, {8, 0});
-    ASSERT_TRUE(io.open(series_unit, (dir_ / "series.txt").string(), textio::OpenStatus::replace,
+    ASSERT_TRUE(io.open(series_unit, (dir_ / "series.txt").string(), textio::OpenStatus::unknown,
                         textio::no_branch));
     std::array<char, 6> sid{'G', 'P', '0', '0', '0', '1'};
     std::int32_t first = 1700, count = 3, nser = 0;

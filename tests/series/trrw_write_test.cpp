@@ -81,7 +81,7 @@ class TrrwWrite : public ::testing::Test {
     std::istringstream in;
     std::ostringstream out, err;
     textio::Io io(in, out, err, {8, 0});
-    EXPECT_TRUE(io.open(10, (dir_ / "series.crn").string(), textio::OpenStatus::replace, textio::no_branch));
+    EXPECT_TRUE(io.open(10, (dir_ / "series.crn").string(), textio::OpenStatus::unknown, textio::no_branch));
     call(io, mode, s);
     io.close(10);
     EXPECT_EQ(out.str(), "");
@@ -312,7 +312,7 @@ TEST_F(TrrwWrite, CallsAppendToTheChannel) {
   std::istringstream in;
   std::ostringstream out, err;
   textio::Io io(in, out, err, {8, 0});
-  ASSERT_TRUE(io.open(10, (dir_ / "series.crn").string(), textio::OpenStatus::replace, textio::no_branch));
+  ASSERT_TRUE(io.open(10, (dir_ / "series.crn").string(), textio::OpenStatus::unknown, textio::no_branch));
   const textio::Layout header = textio::Layout::fixed("A");
   io.write(10, header, {textio::Value{"first header"}});
   call(io, "IW", gp(1703, 2));
