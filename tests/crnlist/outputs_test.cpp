@@ -1,0 +1,129 @@
+// The files crnlist writes (echoes, values, plot) are replaced whole, and
+// only by a listing that ends well: one that fails leaves them as they were.
+// A write that fails names its file and the system's reason; standard output
+// that cannot be written ends with status 1 too, also for --help and
+// --version.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "crnlist_support.hpp"
+#include "tests/support/scratch_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using crnlist_test::crnlist;
+using crnlist_test::header;
+using crnlist_test::Listing;
+using crnlist_test::SeriesFile;
+using test_support::read_file;
+using test_support::ScratchDir;
+using test_support::write_file;
+
+const fs::path program = fs::path(FAUXCRN_BINARY_DIR) / "crnlist";
+
+class Outputs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SeriesFile(series_)
+        .line(header("GP0001", "1703  1705"))
+        .series("IW", "GP0001", 1703, {1.0f, 0.5f, 1.5f}, {10, 10, 10});
+    write_file(text_, "Site notes\nno values here\n");
+  }
+  std::vector<std::string> with_outputs(const fs::path& file) const {
+    return {"--echo", (dir_ / "echo.txt").string(), "--values", (dir_ / "values.csv").string(),
+            "--plot", (dir_ / "plot.svg").string(), file.string()};
+  }
+  void put_old_outputs() const {
+    for (const char* name : {"echo.txt", "values.csv", "plot.svg"}) write_file(dir_ / name, "old\n");
+  }
+
+  ScratchDir dir_{"crnlist-outputs"};
+  const fs::path series_ = dir_ / "!SW.CRN";
+  const fs::path text_ = dir_ / "notes.txt";
+};
+
+TEST_F(Outputs, OnlyAListingThatEndsWellReplacesThem) {
+  put_old_outputs();
+  // No series in the file: an error, and every output stays.
+  EXPECT_EQ(crnlist(with_outputs(text_)).status, crnlist::exit_unreadable);
+  for (const char* name : {"echo.txt", "values.csv", "plot.svg"}) EXPECT_EQ(read_file(dir_ / name), "old\n") << name;
+  // A series file that cannot be opened: the same.
+  EXPECT_EQ(crnlist(with_outputs(dir_ / "missing.crn")).status, crnlist::exit_unreadable);
+  for (const char* name : {"echo.txt", "values.csv", "plot.svg"}) EXPECT_EQ(read_file(dir_ / name), "old\n") << name;
+
+  EXPECT_EQ(crnlist(with_outputs(series_)).status, crnlist::exit_listed);
+  EXPECT_EQ(read_file(dir_ / "values.csv"),
+            "series,id,year,value,depth\n1,GP0001,1703,1.000,10\n1,GP0001,1704,0.500,10\n1,GP0001,1705,1.500,10\n");
+  EXPECT_TRUE(read_file(dir_ / "echo.txt").find("Title of data:") != std::string::npos);
+  EXPECT_NE(read_file(dir_ / "plot.svg").find("<svg"), std::string::npos);
+  // Nothing but the outputs and the two series files is left.
+  EXPECT_EQ(5, std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()));
+}
+
+TEST_F(Outputs, WriteThatFailsNamesItsFile) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  struct Case {
+    const char* option;
+    const char* what;
+  };
+  for (const Case c : {Case{"--echo", "echo"}, Case{"--values", "values"}, Case{"--plot", "plot"}}) {
+    SCOPED_TRACE(c.option);
+    const Listing r = crnlist({c.option, "/dev/full", series_.string()});
+    EXPECT_EQ(r.status, crnlist::exit_unreadable);
+    EXPECT_TRUE(r.err.ends_with(std::string("crnlist: cannot write the ") + c.what +
+                                " file '/dev/full': No space left on device\n"))
+        << r.err;
+  }
+}
+
+struct ProgramExit {
+  int status;
+  std::string err;
+};
+
+// The built program with its standard output on `out` (closed when empty).
+ProgramExit run_program(const std::vector<std::string>& args, const char* out, const fs::path& err) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd_err = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd_err < 0 || ::dup2(fd_err, 2) < 0) ::_exit(126);
+    ::close(1);
+    if (*out != '\0' && ::open(out, O_WRONLY) != 1) ::_exit(125);
+    std::vector<char*> argv{const_cast<char*>("crnlist")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int wait_status = 0;
+  EXPECT_EQ(pid, ::waitpid(pid, &wait_status, 0));
+  return {WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1, read_file(err)};
+}
+
+TEST_F(Outputs, StandardOutputFullOrClosed) {
+  ASSERT_TRUE(fs::exists(program)) << program << " is not built";
+  const fs::path err = dir_ / "stderr";
+  if (fs::exists("/dev/full")) {
+    for (const char* option : {"--version", "--help"}) {
+      SCOPED_TRACE(option);
+      const ProgramExit r = run_program({option}, "/dev/full", err);
+      EXPECT_EQ(1, r.status);
+      EXPECT_EQ("crnlist: cannot write to standard output: No space left on device\n", r.err);
+    }
+  }
+  // Started without standard output, the table never goes into the series
+  // file, which the listing opens first.
+  const std::string before = read_file(series_);
+  EXPECT_EQ(0, run_program({"-q", series_.string()}, "", err).status);
+  EXPECT_EQ(before, read_file(series_));
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// A conversion run again over the outputs of an earlier one, as users do:
+// whatever ends the run (a file in the way, a write that fails, an output
+// that is an input, a signal), each output is the earlier file or the new
+// one, whole, and nothing else is left in the directory. The built program
+// runs in batch mode as a child in a directory of the test's own.
+//
+// Permission bits do not bind the superuser, so when the tests run as root
+// the child becomes the user "nobody" for the cases that need them.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/scratch_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::write_file;
+
+const fs::path program = fs::path(FAUXCRN_BINARY_DIR) / "fauxcrn";
+constexpr uid_t nobody = 65534;
+
+// A reconstruction of `ngrid` grid points over `nyears` years, and its
+// coordinate file; `shift` makes another dataset of the same shape.
+void put_dataset(const fs::path& dir, int ngrid, int nyears, int shift) {
+  std::string xy;
+  for (int g = 0; g < ngrid; ++g) xy += std::to_string(30 + g % 50 * 0.5) + " " + std::to_string(-120 + g / 50) + "\n";
+  write_file(dir / "xy.txt", xy);
+  std::string recon = "title\n";
+  char field[16];
+  for (int y = 0; y < nyears; ++y) {
+    recon += std::to_string(1500 + y);
+    for (int g = 0; g < ngrid; ++g) {
+      std::snprintf(field, sizeof field, "%8.3f", 3.0 * std::sin(0.37 * y + 0.11 * g + shift));
+      recon += field;
+    }
+    recon += "\n";
+  }
+  write_file(dir / "recon.txt", recon);
+}
+
+const std::vector<std::string> convert = {"--coords", "xy.txt", "--order", "1", "--recon", "recon.txt",
+                                          "--region", "XX",     "--quiet"};
+
+// The regular files of a directory, by name, with their bytes.
+std::map<std::string, std::string> files_in(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.is_regular_file() && !entry.is_symlink()) files[entry.path().filename().string()] = read_file(entry.path());
+  return files;
+}
+
+struct Child {
+  pid_t pid;
+  fs::path err;
+};
+
+struct Limits {
+  bool as_nobody = false;       // drop the superuser's rights
+  rlim_t file_bytes = 0;        // no file may grow beyond this (0: no limit)
+  bool closed_streams = false;  // started without standard input, output and error
+};
+
+// Starts the program in `dir` with `args`.
+Child start(const fs::path& dir, const std::vector<std::string>& args, Limits limits = {}) {
+  const fs::path err = dir.parent_path() / "stderr";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd_err = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int fd_null = ::open("/dev/null", O_RDWR);
+    if (fd_err < 0 || fd_null < 0 || ::dup2(fd_null, 0) < 0 || ::dup2(fd_null, 1) < 0 || ::dup2(fd_err, 2) < 0)
+      ::_exit(126);
+    if (limits.closed_streams) {
+      for (int fd = 0; fd <= 2; ++fd) ::close(fd);
+    }
+    if (::chdir(dir.c_str()) != 0) ::_exit(124);
+    if (limits.as_nobody && ::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(125);
+    if (limits.file_bytes > 0) {
+      // A write beyond the limit then fails as on a full disk.
+      ::signal(SIGXFSZ, SIG_IGN);
+      const struct rlimit limit {limits.file_bytes, limits.file_bytes};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(123);
+    }
+    ::umask(022);
+    ::unsetenv("UMASK");
+    ::alarm(60);
+    std::vector<char*> argv{const_cast<char*>("fauxcrn")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  return {pid, err};
+}
+
+struct Exit {
+  int status;  // -1 when the child did not exit
+  std::string err;
+};
+
+Exit finish(const Child& child) {
+  int wait_status = 0;
+  EXPECT_EQ(child.pid, ::waitpid(child.pid, &wait_status, 0));
+  return {WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1, read_file(child.err)};
+}
+
+Exit run(const fs::path& dir, const std::vector<std::string>& args = convert, Limits limits = {}) {
+  return finish(start(dir, args, limits));
+}
+
+// Hands a directory and all it holds to "nobody", when the tests run as root.
+void hand_over(const fs::path& dir) {
+  if (::geteuid() != 0) return;
+  EXPECT_EQ(0, ::lchown(dir.c_str(), nobody, nobody));
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) EXPECT_EQ(0, ::lchown(entry.path().c_str(), nobody, nobody));
+}
+
+class Replace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(program)) << program << " is not built";
+    fs::permissions(top_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::create_directory(work_);
+  }
+  void TearDown() override { fs::permissions(work_, fs::perms::owner_all, fs::perm_options::add); }
+
+  test_support::ScratchDir top_{"fauxcrn-replace"};
+  const fs::path work_ = top_ / "work";
+};
+
+// A run that fails finds the outputs of a good run before it: every file of
+// the directory stays byte for byte as it was, and none is added.
+TEST_F(Replace, FailedRunLeavesEveryFileAsItWas) {
+  enum class Way { read_only_chronology, chronology_directory, read_only_directory, write_fails,
+                   chronology_links_to_input, headers_hard_link_to_input, outputs_one_file };
+  struct Case {
+    const char* name;
+    Way way;
+    int status;
+    const char* message;  // a part of the error stream
+  };
+  const Case cases[] = {
+      {"read-only chronology", Way::read_only_chronology, 255, "? Permission denied\n? OPEN(UNIT=10,...\n"},
+      {"a directory of the chronology's name", Way::chronology_directory, 255, "? Is a directory\n"},
+      {"a directory where no file may be made", Way::read_only_directory, 255, "? OPEN(UNIT=10,...\n? FILE=!YY.CRN\n"},
+      {"a write that fails at the second block", Way::write_fails, 255, "? File too large\n? WRITE(UNIT=10,"},
+      {"chronology a symbolic link to the reconstruction", Way::chronology_links_to_input, 1,
+       "fauxcrn: the output file '!XX.CRN' is the input file 'recon.txt'\n"},
+      {"header listing a hard link to the coordinate file", Way::headers_hard_link_to_input, 1,
+       "fauxcrn: the output file 'XX_Recon_Headers.txt' is the input file 'xy.txt'\n"},
+      {"the two outputs one file", Way::outputs_one_file, 1,
+       "fauxcrn: the output files 'XX_Recon_Headers.txt' and '!XX.CRN' are one file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    for (const auto& entry : fs::directory_iterator(work_)) fs::remove_all(entry.path());
+    // Big enough for output blocks of its own before the close.
+    put_dataset(work_, 200, 600, 0);
+    ASSERT_EQ(0, run(work_).status);
+    put_dataset(work_, 200, 600, 1);  // the run again, on new data
+    std::vector<std::string> args = convert;
+    Limits limits;
+    switch (c.way) {
+      case Way::read_only_chronology:
+        fs::permissions(work_ / "!XX.CRN", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        limits.as_nobody = true;
+        break;
+      case Way::chronology_directory:
+        fs::remove(work_ / "!XX.CRN");
+        fs::create_directory(work_ / "!XX.CRN");
+        break;
+      case Way::read_only_directory:
+        args[7] = "YY";  // a header listing that may be written in place, a chronology that cannot be made
+        fs::copy_file(work_ / "XX_Recon_Headers.txt", work_ / "YY_Recon_Headers.txt");
+        limits.as_nobody = true;
+        break;
+      case Way::write_fails:
+        limits.file_bytes = (rlim_t{1} << 18) + 1000;
+        break;
+      case Way::chronology_links_to_input:
+        fs::remove(work_ / "!XX.CRN");
+        fs::create_symlink("recon.txt", work_ / "!XX.CRN");
+        break;
+      case Way::headers_hard_link_to_input:
+        fs::remove(work_ / "XX_Recon_Headers.txt");
+        fs::create_hard_link(work_ / "xy.txt", work_ / "XX_Recon_Headers.txt");
+        break;
+      case Way::outputs_one_file:
+        fs::remove(work_ / "!XX.CRN");
+        fs::create_hard_link(work_ / "XX_Recon_Headers.txt", work_ / "!XX.CRN");
+        break;
+    }
+    const auto before = files_in(work_);
+    hand_over(work_);
+    if (c.way == Way::read_only_directory)
+      fs::permissions(work_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
+    const Exit e = run(work_, args, limits);
+    EXPECT_EQ(c.status, e.status) << e.err;
+    EXPECT_NE(std::string::npos, e.err.find(c.message)) << e.err;
+    EXPECT_TRUE(before == files_in(work_));
+    if (c.way == Way::chronology_links_to_input) EXPECT_TRUE(fs::is_symlink(work_ / "!XX.CRN"));
+  }
+}
+
+// A run killed at any moment leaves each output either the earlier file or
+// the new one, whole: never cut, never the one's head with the other's tail.
+// Nothing else stays behind but, killed in the instant of putting the files
+// in place, a version plainly named after its output, itself whole.
+TEST_F(Replace, KilledRunLeavesEachOutputOldOrNew) {
+  put_dataset(work_, 1000, 500, 1);
+  ASSERT_EQ(0, run(work_).status);
+  const auto fresh = files_in(work_);
+  put_dataset(work_, 1000, 500, 0);
+  ASSERT_EQ(0, run(work_).status);
+  const auto old = files_in(work_);
+  ASSERT_NE(old.at("!XX.CRN"), fresh.at("!XX.CRN"));
+  put_dataset(work_, 1000, 500, 1);
+
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_EQ(0, run(work_).status);
+  const auto whole_run = std::chrono::steady_clock::now() - t0;
+  std::mt19937 gen(20261217);
+  std::uniform_int_distribution<long long> when(0, std::chrono::duration_cast<std::chrono::microseconds>(whole_run).count() * 11 / 10);
+  int old_seen = 0, new_seen = 0;
+  for (int i = 0; i < 24; ++i) {
+    for (const char* name : {"!XX.CRN", "XX_Recon_Headers.txt"}) write_file(work_ / name, old.at(name));
+    const Child child = start(work_, convert);
+    std::this_thread::sleep_for(std::chrono::microseconds(when(gen)));
+    ::kill(child.pid, SIGKILL);
+    (void)finish(child);
+    for (const auto& [name, bytes] : files_in(work_)) {
+      SCOPED_TRACE(name);
+      if (name == "xy.txt" || name == "recon.txt") continue;
+      std::string target = name;
+      if (const std::size_t at = name.find(".unfinished-"); at != std::string::npos) target = name.substr(0, at);
+      ASSERT_TRUE(old.contains(target));
+      const bool is_old = bytes == old.at(target);
+      const bool is_new = bytes == fresh.at(target);
+      EXPECT_TRUE(is_old || is_new) << "a file of " << bytes.size() << " bytes";
+      if (name == "!XX.CRN") (is_old ? old_seen : new_seen) += 1;
+    }
+  }
+  // The kills fell before and after the end of the run.
+  EXPECT_GT(old_seen, 0);
+  EXPECT_GT(new_seen, 0);
+}
+
+// Started without its standard streams, the program never writes its
+// console lines into a file it opens (descriptor 1 is the first free one).
+TEST_F(Replace, ClosedStandardStreamsTakeNoFile) {
+  put_dataset(work_, 20, 50, 0);
+  const auto inputs = files_in(work_);
+  ASSERT_EQ(0, run(work_, {"--coords", "xy.txt", "--order", "1", "--recon", "recon.txt", "--region", "XX"},
+                   {.closed_streams = true})
+                   .status);
+  EXPECT_EQ(inputs.at("xy.txt"), read_file(work_ / "xy.txt"));
+  EXPECT_EQ(inputs.at("recon.txt"), read_file(work_ / "recon.txt"));
+  const std::string chronology = read_file(work_ / "!XX.CRN");
+  ASSERT_EQ(0, run(work_).status);
+  EXPECT_EQ(chronology, read_file(work_ / "!XX.CRN"));
+}
+
+}  // namespace
