@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "textio/file_stream.hpp"
 #include "textio/line_clean.hpp"
 
 namespace textio {
@@ -38,6 +39,8 @@ bool Console::write_line(std::string_view text, bool line_end) {
   out_.flush();
   return !out_.fail();
 }
+
+int Console::write_errno() const { return stream_error(out_); }
 
 void Console::end_open_line() {
   if (!line_open_) return;

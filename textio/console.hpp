@@ -25,6 +25,9 @@ class Console final : public LineInput {
 
   // Shows a line at once; false when the output stream has failed.
   bool write_line(std::string_view text, bool line_end);
+  // The system's error number of a failed write (EIO when the stream does
+  // not know it).
+  int write_errno() const;
   // A line to the error stream.
   void write_error(std::string_view text);
   // Ends a line that a question left open and no answer closed (the input

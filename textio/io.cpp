@@ -130,7 +130,7 @@ void Io::write(int unit, const Layout& layout, std::span<const Value> values) {
   if (unit == console_unit) {
     ConsoleSink sink(console_);
     fault = write_layout(layout, values, line_, sink);
-    if (fault == WriteFault::line_refused) error = EIO;
+    if (fault == WriteFault::line_refused) error = console_.write_errno();
   } else {
     FileChannel* ch = channel(unit);
     if (ch == nullptr) fail_system(Op::write, unit, EBADF);
@@ -144,7 +144,7 @@ void Io::write(int unit, const Layout& layout, std::span<const Value> values) {
 
 void Io::write_line(int unit, std::string_view text) {
   if (unit == console_unit) {
-    if (!console_.write_line(text, true)) fail_system(Op::write, unit, EIO);
+    if (!console_.write_line(text, true)) fail_system(Op::write, unit, console_.write_errno());
     return;
   }
   FileChannel* ch = channel(unit);
@@ -321,7 +321,7 @@ void Io::backspace(int unit) {
 Outcome Io::pause(std::string_view message, Branches branches) {
   std::string line = " ";
   line.append(message);
-  if (!console_.write_line(line, true)) fail_system(Op::write, console_unit, EIO);
+  if (!console_.write_line(line, true)) fail_system(Op::write, console_unit, console_.write_errno());
   std::string_view answer;
   switch (console_.next_line(answer)) {
     case LineStatus::ok:
