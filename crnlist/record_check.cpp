@@ -27,6 +27,7 @@ std::size_t id_columns(const TakenRecord& r) {
   return std::min(columns, r.id.size());
 }
 
+// An id field without the blanks around the id.
 std::string_view trimmed(std::string_view field) {
   const std::size_t begin = field.find_first_not_of(' ');
   if (begin == std::string_view::npos) return {};
@@ -54,12 +55,10 @@ void RecordCheck::taken(const TakenRecord& r) {
   if (!s_.started) {
     s_.started = true;
     s_.id.assign(id);
-  } else {
-    if (!same_id(id, s_.id) || r.year != series::decade_start(s_.year) + 10) {
-      s_.fault = RecordFault::out_of_place;
-      s_.fault_line = r.line;
-      return;
-    }
+  } else if (!same_id(id, s_.id) || r.year != series::decade_start(s_.year) + 10) {
+    s_.fault = RecordFault::out_of_place;
+    s_.fault_line = r.line;
+    return;
   }
   s_.year = r.year;
   for (int i = 0; i < r.taken; ++i) {
