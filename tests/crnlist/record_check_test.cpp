@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -76,10 +76,12 @@ std::string value_rows(int series, const std::string& id, int first, int count, 
 
 // The number of values that the plot draws for the series `id`.
 std::size_t drawn_values(const std::string& svg, const std::string& id) {
-  std::smatch m;
-  if (!std::regex_search(svg, m, std::regex("class=\"series\" data-id=\"" + id + "\" d=\"([^\"]*)\""))) return 0;
-  const std::string d = m[1];
-  return static_cast<std::size_t>(std::count_if(d.begin(), d.end(), [](char c) { return c == 'M' || c == 'L'; }));
+  const std::string path = "class=\"series\" data-id=\"" + id + "\" d=\"";
+  const std::size_t begin = svg.find(path);
+  if (begin == std::string::npos) return 0;
+  const auto d = svg.begin() + static_cast<std::ptrdiff_t>(begin + path.size());
+  return static_cast<std::size_t>(
+      std::count_if(d, std::find(d, svg.end(), '"'), [](char c) { return c == 'M' || c == 'L'; }));
 }
 
 TEST(RecordCheck, SeriesListedAsFarAsTheFileHoldsThem) {
