@@ -36,8 +36,9 @@ const std::string_view help_text =
     "Exit status: 0 listed; 1 the file cannot be read, or holds lines but no\n"
     "series, or an output cannot be written, or a series asked for is not in the\n"
     "file; 2 usage error; 3 listed, but some series only in part (marked in the\n"
-    "table), also a series that the file ends inside; 255 a read failed in the\n"
-    "operating system, or the memory ran out (the failure report says which).\n";
+    "table), also a series that the file ends inside, and one listed only up to\n"
+    "a record cut short or out of place; 255 a read failed in the operating\n"
+    "system, or the memory ran out (the failure report says which).\n";
 
 namespace {
 

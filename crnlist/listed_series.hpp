@@ -31,7 +31,8 @@ struct ListedSeries {
   std::int64_t number = 0;  // place in the file, from 1
   std::string_view id;      // as TRRW returns it: 8 characters, blanks kept
   std::int32_t first = 0;   // year of the first value
-  std::int32_t count = 0;   // TRRW's count; for a series that the file ends inside, the values read
+  std::int32_t count = 0;   // TRRW's count; for a series that the file ends inside, the values read;
+                            // for a record fault, the values before it
   ReadMode mode = ReadMode::index;
   // The stored values, the first min(count, capacity) of the series; value i
   // belongs to the year first + i. Unread ones hold unread_value.
@@ -40,6 +41,7 @@ struct ListedSeries {
   // and a measurement series have none).
   std::span<const std::int32_t> depths;
   Coverage coverage = Coverage::whole;
+  std::int64_t fault_line = 0;  // the line of the record: record_cut, out_of_place
   Statistics stats;
 };
 

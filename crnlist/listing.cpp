@@ -20,6 +20,7 @@
 #include "crnlist/listed_series.hpp"
 #include "crnlist/output_targets.hpp"
 #include "crnlist/plot.hpp"
+#include "crnlist/record_check.hpp"
 #include "crnlist/table.hpp"
 #include "crnlist/table_csv.hpp"
 #include "crnlist/values_csv.hpp"
@@ -115,13 +116,15 @@ Ending read_file(textio::Io& io, ReadMode mode, std::span<SeriesOutput* const> o
   std::int32_t first = 0;
   std::int32_t count = 0;
   std::int32_t nser = 0;
+  RecordCheck check;
   try {
     for (;;) {
       // The id goes in blank: an id of "******" left from the series before
       // would make "IR" leave the sample depths alone.
       sid.fill(' ');
       depths[0] = no_depth;
-      series::TRRW(io, sid, first, count, values, depths, nser, series_channel, 0, code, title);
+      check.start();
+      series::TRRW(io, sid, first, count, values, depths, nser, series_channel, 0, code, title, &check);
       // TRRW reports a series whose records stop without an end marker as
       // the end of the file, but the values it read stand in the arrays.
       const bool file_ended = count == end_of_file;
@@ -129,6 +132,12 @@ Ending read_file(textio::Io& io, ReadMode mode, std::span<SeriesOutput* const> o
         count = static_cast<std::int32_t>(std::find_if(values.begin(), values.end(), is_unread) - values.begin());
         if (count == 0) break;
       }
+      // Of a series with a record fault, only the values before it are
+      // listed; those after it stay in the arrays as TRRW read them, unlisted.
+      const RecordFault fault = check.fault();
+      const std::int32_t read_count = std::max(count, 0);
+      if (fault != RecordFault::none)
+        count = static_cast<std::int32_t>(std::min<std::int64_t>(count, check.sound_values()));
 
       const std::size_t stored = std::min(capacity, static_cast<std::size_t>(std::max(count, 0)));
       ListedSeries s;
@@ -141,10 +150,19 @@ Ending read_file(textio::Io& io, ReadMode mode, std::span<SeriesOutput* const> o
       if (mode == ReadMode::index && stored > 0 && depths[0] != no_depth)
         s.depths = std::span<const std::int32_t>(depths.data(), stored);
       s.stats = statistics_of(s.values, s.depths);
-      s.coverage = coverage_of(count, s.stats, file_ended);
+      // A record cut short by the end of the file is the file's end inside
+      // the series, and marked so.
+      if (fault == RecordFault::out_of_place ||
+          (fault == RecordFault::cut_short && !(file_ended && check.fault_in_last_record()))) {
+        s.coverage = fault == RecordFault::out_of_place ? Coverage::out_of_place : Coverage::record_cut;
+        s.fault_line = check.fault_line();
+      } else {
+        s.coverage = coverage_of(count, s.stats, file_ended);
+      }
       totals.add(count, s.coverage);
+      if (file_ended) ++totals.unended;
       for (SeriesOutput* output : outputs) output->add(s);
-      std::fill_n(values.begin(), stored, unread_value);
+      std::fill_n(values.begin(), std::min(capacity, static_cast<std::size_t>(read_count)), unread_value);
       if (file_ended) break;
     }
 
@@ -257,7 +275,7 @@ int list_file(const Options& o, std::ostream& out, std::ostream& err) {
       status = totals.some_in_part() ? exit_listed_in_part : exit_listed;
       // Lines without a single whole series: text, random bytes, or
       // measurement records read as index records.
-      if (totals.series == totals.file_ended && holds_lines(o.series_file)) {
+      if (totals.series == totals.unended && holds_lines(o.series_file)) {
         if (reads_in_other_mode(o.series_file, mode, err)) {
           if (mode == ReadMode::measurement)
             err << "crnlist: " << quoted << " holds no series of measurement records\n"

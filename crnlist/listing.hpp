@@ -10,6 +10,11 @@
 // and the plot (--plot); nothing keeps more than one series, except the plot
 // its few.
 //
+// TRRW takes the fields of a record that its line does not reach as 0, and
+// never looks at the id and year of a series' later records: crnlist watches
+// the records it takes (see record_check.hpp) and lists a series only as far
+// as the file holds it.
+//
 // TRRW echoes every text line of the file (a chronology file has one header
 // line per series) under "Title of data:" to the console of the Io it is
 // given. crnlist gives that Io a console of its own, so that the echoes never
@@ -31,9 +36,12 @@
 //   3  every series was listed, but some only in part: a series longer than
 //      the arrays (its statistics cover the values that were stored), a
 //      headed block whose values could not all be read (statistics of the
-//      values read), or the series that the file ends inside (its records
-//      stop without an end marker; statistics of the values read); such
-//      lines are marked, and the summary says how many
+//      values read), the series that the file ends inside (its records
+//      stop without an end marker; statistics of the values read), or a
+//      series with a record fault: a record whose line ends inside a value
+//      taken from it, or a record of another id or not of the next decade
+//      (listed, with its statistics, as far as the values before the
+//      fault); such lines are marked, and the summary says how many
 //   255  a read failed in the operating system, or the memory ran out (a
 //      line of TABs under a large TABSIZE can need more than there is): the
 //      failure report of the text layer on the error stream, as for every

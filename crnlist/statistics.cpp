@@ -40,6 +40,8 @@ void Totals::add(std::int32_t count, Coverage coverage) {
     case Coverage::cut_short: ++cut_short; break;
     case Coverage::too_long: ++too_long; break;
     case Coverage::file_ended: ++file_ended; break;
+    case Coverage::record_cut: ++record_cut; break;
+    case Coverage::out_of_place: ++out_of_place; break;
   }
 }
 

@@ -32,6 +32,10 @@ enum class Coverage {
   cut_short,   // a headed block whose values ended early or could not be read
   too_long,    // more values than the arrays hold: the first ones are stored
   file_ended,  // the file ends inside the series: what was read of it
+  // A series of records that crnlist lists as far as the last value before
+  // the first record fault (see record_check.hpp):
+  record_cut,    // a record whose line ends inside a value it was read for
+  out_of_place,  // a record of another id, or not of the next decade
 };
 
 // `count` is TRRW's count of the series' values.
@@ -44,9 +48,13 @@ struct Totals {
   std::int64_t cut_short = 0;
   std::int64_t too_long = 0;
   std::int64_t file_ended = 0;
+  std::int64_t record_cut = 0;
+  std::int64_t out_of_place = 0;
+  // Series whose records stop without an end marker, whatever their mark.
+  std::int64_t unended = 0;
 
   void add(std::int32_t count, Coverage coverage);
-  bool some_in_part() const { return cut_short + too_long + file_ended > 0; }
+  bool some_in_part() const { return cut_short + too_long + file_ended + record_cut + out_of_place > 0; }
 };
 
 }  // namespace crnlist

@@ -80,6 +80,12 @@ TableCells table_cells(const ListedSeries& s, bool trim_id) {
     case Coverage::file_ended:
       c[note] = "cut short: the file ends inside the series";
       break;
+    case Coverage::record_cut:
+      c[note] = "cut short: the record at line " + std::to_string(s.fault_line) + " ends inside a value";
+      break;
+    case Coverage::out_of_place:
+      c[note] = "records out of place at line " + std::to_string(s.fault_line);
+      break;
   }
   return c;
 }
@@ -107,6 +113,10 @@ void write_summary(std::ostream& out, const Totals& t) {
         << " cut short, listed with statistics of the values read\n";
   if (t.file_ended > 0)
     out << t.file_ended << " series cut short by the end of the file, listed with the values read\n";
+  if (t.record_cut > 0)
+    out << t.record_cut << " series cut short inside a record, listed as far as the last whole value\n";
+  if (t.out_of_place > 0)
+    out << t.out_of_place << " series with records out of place, listed as far as the record before\n";
 }
 
 }  // namespace crnlist

@@ -9,6 +9,7 @@
 #include "series/datar.hpp"
 #include "series/decade.hpp"
 #include "series/record_layouts.hpp"
+#include "series/record_watch.hpp"
 #include "series/trrw_modes.hpp"
 #include "textio/blank.hpp"
 
@@ -47,10 +48,14 @@ YearWidth variant_of(const Line& line, bool index) {
   return YearWidth::four;
 }
 
-// Reads the line as a data record; false when a field does not allow its
-// characters, which makes the line a text line.
-bool read_record(Io& io, const Line& line, bool index, Record& r) {
-  const YearWidth width = variant_of(line, index);
+// The number of id columns of a record variant.
+std::size_t id_columns(YearWidth width, bool index) {
+  return (index ? 10 : 12) - static_cast<std::size_t>(width);
+}
+
+// Reads the line as a data record of the variant `width`; false when a field
+// does not allow its characters, which makes the line a text line.
+bool read_record(Io& io, const Line& line, bool index, YearWidth width, Record& r) {
   const Layout& layout = index ? index_record_layout(width) : measurement_record_layout(width);
   std::array<textio::Target, 22> targets;
   targets[0] = textio::target(r.id);
@@ -112,7 +117,8 @@ class Store {
 
 void read_series(Io& io, bool index, std::span<char> SID, std::int32_t& IFIRST,
                  std::int32_t& NCOUNT, std::span<float> XVAL, std::span<std::int32_t> NSAMP,
-                 std::int32_t& NSER, std::int32_t IUNIT, std::int32_t ILIST, std::span<char> STITLE) {
+                 std::int32_t& NSER, std::int32_t IUNIT, std::int32_t ILIST, std::span<char> STITLE,
+                 RecordWatch* watch) {
   static const Layout whole_line = Layout::fixed("(A)");
   static const Layout block_echo = Layout::fixed("(/,9X,'Title of data:  ',A,/)");
 
@@ -133,6 +139,8 @@ void read_series(Io& io, bool index, std::span<char> SID, std::int32_t& IFIRST,
       NCOUNT = NSER = end_of_file;
       return;
     }
+    // Where the line stands in the file, for a watch of the records taken.
+    const Io::LineShape shape = watch != nullptr ? io.last_line(IUNIT) : Io::LineShape{};
 
     // A "#" in column 80 before the first value: the series is a headed block.
     if (NCOUNT == 0 && line[79] == '#') {
@@ -147,7 +155,8 @@ void read_series(Io& io, bool index, std::span<char> SID, std::int32_t& IFIRST,
     if (index ? all_blank(line, 6, 10) : all_blank(line, 8, 12)) continue;
 
     Record r{};
-    if (!read_record(io, line, index, r)) {
+    const YearWidth width = variant_of(line, index);
+    if (!read_record(io, line, index, width, r)) {
       if (++ntext > text_line_limit) io.stop("Sbr TRRW:  Over 25 text lines");
       echo_text_line(io, ILIST, line, ntext == 1);
       if (ntext == 1) {
@@ -163,11 +172,19 @@ void read_series(Io& io, bool index, std::span<char> SID, std::int32_t& IFIRST,
       IFIRST = r.year;
       first_slot = slot_of(r.year);
     }
+    // The pairs or values of the record taken into the series, up to an end
+    // marker.
+    int taken = 0;
+    bool ended = false;
     if (index) {
       for (int k = first_slot; k <= 10; ++k) {
         const std::int32_t value = r.numbers[static_cast<std::size_t>(2 * (k - 1))];
-        if (value >= index_end_marker) return;
+        if (value >= index_end_marker) {
+          ended = true;
+          break;
+        }
         store.add(static_cast<float>(value) * 0.001f, r.numbers[static_cast<std::size_t>(2 * k - 1)]);
+        ++taken;
       }
     } else {
       // The first record holds the values from the first year to the end of
@@ -176,12 +193,29 @@ void read_series(Io& io, bool index, std::span<char> SID, std::int32_t& IFIRST,
         const std::int32_t value = r.numbers[static_cast<std::size_t>(k - 1)];
         if (value == measurement_end_marker) {
           store.tenth_of_stored();
-          return;
+          ended = true;
+          break;
         }
-        if (value == hundredths_end_marker) return;
+        if (value == hundredths_end_marker) {
+          ended = true;
+          break;
+        }
         store.add(static_cast<float>(value) * 0.01f);
+        ++taken;
       }
     }
+    if (watch != nullptr) {
+      TakenRecord taken_record;
+      taken_record.kind = index ? RecordKind::index : RecordKind::measurement;
+      taken_record.line = shape.number;
+      taken_record.columns = shape.columns;
+      taken_record.id = std::string_view(r.id.data(), id_columns(width, index));
+      taken_record.year = r.year;
+      taken_record.first_slot = index ? first_slot : 1;
+      taken_record.taken = taken;
+      watch->taken(taken_record);
+    }
+    if (ended) return;
   }
 }
 

@@ -31,11 +31,17 @@
 // as `XVAL` (and `NSAMP`) reach and passes over the rest; `NCOUNT` still
 // counts every value of the series, so a count larger than the array's
 // length tells the caller that the series did not fit.
+//
+// A read may be watched: a RecordWatch handed to the read modes is told of
+// each data record taken into the series (its line in the file and that
+// line's length, its id and year, which of its pairs or values were taken).
+// TRRW reads and returns the same with and without a watch.
 
 #include <cstdint>
 #include <span>
 #include <string_view>
 
+#include "series/record_watch.hpp"
 #include "textio/io.hpp"
 
 namespace series {
@@ -62,9 +68,11 @@ namespace series {
 //   MODE    mode code; only its first two characters count
 //   STITLE  title: set to blanks on every call; a read sets it to the
 //           series' first text line
+//   watch   read modes: told of every data record taken, when not null; not
+//           used by the write modes
 void TRRW(textio::Io& io, std::span<char> SID, std::int32_t& IFIRST, std::int32_t& NCOUNT,
           std::span<float> XVAL, std::span<std::int32_t> NSAMP, std::int32_t& NSER,
           std::int32_t IUNIT, std::int32_t ILIST, std::string_view MODE,
-          std::span<char> STITLE);
+          std::span<char> STITLE, RecordWatch* watch = nullptr);
 
 }  // namespace series

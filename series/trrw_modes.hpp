@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "series/record_watch.hpp"
 #include "textio/io.hpp"
 
 namespace series {
@@ -18,6 +19,6 @@ void write_series(textio::Io& io, std::string_view code, std::span<const char> S
 void read_series(textio::Io& io, bool index, std::span<char> SID, std::int32_t& IFIRST,
                  std::int32_t& NCOUNT, std::span<float> XVAL, std::span<std::int32_t> NSAMP,
                  std::int32_t& NSER, std::int32_t IUNIT, std::int32_t ILIST,
-                 std::span<char> STITLE);
+                 std::span<char> STITLE, RecordWatch* watch);
 
 }  // namespace series

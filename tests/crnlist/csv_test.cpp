@@ -131,7 +131,8 @@ TEST_F(MixedFile, ValuesToStandardOutputInsteadOfTheTable) {
 // Measurement series in the precision of their records: hundredths when
 // closed by 999, thousandths when closed by -9999; ids without the blanks
 // of their right-justified field. A series that the file ends inside has its
-// values written as far as they were read.
+// values written as far as they stand whole in the file: the fields past the
+// end of its short last record, which read as blank, give no rows.
 TEST(ValuesCsv, MeasurementSeriesAndASeriesTheFileEndsInside) {
   ScratchDir dir("crnlist-csv");
   const std::filesystem::path file = dir / "rw.txt";
@@ -152,16 +153,8 @@ TEST(ValuesCsv, MeasurementSeriesAndASeriesTheFileEndsInside) {
             "2,TREE02,1701,4.56,\n"
             "2,TREE02,1702,10.01,\n"
             "3,TREE03,1700,0.10,\n"
-            "3,TREE03,1701,0.20,\n"
-            "3,TREE03,1702,0.00,\n"
-            "3,TREE03,1703,0.00,\n"
-            "3,TREE03,1704,0.00,\n"
-            "3,TREE03,1705,0.00,\n"
-            "3,TREE03,1706,0.00,\n"
-            "3,TREE03,1707,0.00,\n"
-            "3,TREE03,1708,0.00,\n"
-            "3,TREE03,1709,0.00,\n");
-  EXPECT_EQ(python_rows(values).size(), 17u);
+            "3,TREE03,1701,0.20,\n");
+  EXPECT_EQ(python_rows(values).size(), 9u);
 }
 
 TEST(ValuesCsv, ValuesFileThatCannotBeWritten) {

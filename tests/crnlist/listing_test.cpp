@@ -371,17 +371,17 @@ TEST(Crnlist, FileOfLinesWithoutSeries) {
        "crnlist: '" + path + "' holds lines but no series\n"},
       {"measurement records read as index records", measurements, {},
        heading +
-           "     1    TREE       117     129       13      0.024      0.000      0.200     9.23"
-           "  cut short: the file ends inside the series\n"
-           "1 series, 13 values\n"
-           "1 series cut short by the end of the file, listed with the values read\n",
+           "     1    TREE       117       -        0          -          -          -        -"
+           "  cut short: the record at line 2 ends inside a value\n"
+           "1 series, 0 values\n"
+           "1 series cut short inside a record, listed as far as the last whole value\n",
        "crnlist: '" + path + "' holds no series of index records\n"
        "crnlist: its lines look like measurement records: try -m\n"},
       {"index records read as measurement records", "GP000117001000 10 500 109990  0\n", {"-m"},
        heading +
-           "     1  GP000117      10      19       10     60.010      0.000    500.100        -"
+           "     1  GP000117      10      12        3    200.033      0.100    500.100        -"
            "  cut short: the file ends inside the series\n"
-           "1 series, 10 values\n"
+           "1 series, 3 values\n"
            "1 series cut short by the end of the file, listed with the values read\n",
        "crnlist: '" + path + "' holds no series of measurement records\n"
        "crnlist: its lines look like index records: try without -m\n"},

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/support/columns.hpp"
@@ -81,6 +82,7 @@ struct Call {
   std::int32_t nser = 0;
   std::size_t title_length = 80;
   std::int32_t listing = listing_unit;
+  series::RecordWatch* watch = nullptr;
 };
 
 // What a read call returned. `values` and `depths` are the elements the read
@@ -160,7 +162,7 @@ class TrrwRead : public ::testing::Test {
     series::TRRW(*io_, sid, g.first, g.count,
                  std::span<float>(values).subspan(guard, c.values_room),
                  std::span<std::int32_t>(depths).subspan(guard, c.depths_room), g.nser, series_unit,
-                 c.listing, c.mode, title);
+                 c.listing, c.mode, title, c.watch);
     EXPECT_TRUE(guards_untouched(values, unset_value)) << "XVAL written past its end";
     EXPECT_TRUE(guards_untouched(depths, unset_depth)) << "NSAMP written past its end";
     g.sid.assign(sid.begin(), sid.end());
@@ -818,6 +820,102 @@ TEST_F(TrrwRead, SeriesLongerThanTheArrays) {
     EXPECT_EQ(next.sid, c.mode == "IR" ? "NEXT01  " : "  NEXT01");
     EXPECT_EQ(next.count, 1);
     EXPECT_EQ(next.values, std::vector<float>{c.mode == "IR" ? thousandths(1500) : hundredths_then_tenth(1500)});
+  }
+}
+
+// ---------------------------------------------------------------- watched reads
+
+// What a watch was told of one record.
+struct Told {
+  series::RecordKind kind;
+  std::int64_t line;
+  std::size_t columns;
+  std::string id;
+  std::int32_t year;
+  int first_slot;
+  int taken;
+  bool operator==(const Told&) const = default;
+};
+
+void PrintTo(const Told& t, std::ostream* os) {
+  *os << (t.kind == series::RecordKind::index ? "index" : "measurement") << " record at line " << t.line << ", "
+      << t.columns << " columns, id \"" << t.id << "\", year " << t.year << ", slots " << t.first_slot << " + "
+      << t.taken;
+}
+
+class Watch final : public series::RecordWatch {
+ public:
+  void taken(const series::TakenRecord& r) override {
+    told.push_back({r.kind, r.line, r.columns, std::string(r.id), r.year, r.first_slot, r.taken});
+  }
+  std::vector<Told> told;
+};
+
+// Told once per data record, after its values are taken: not of text lines,
+// blank lines or headed blocks; of short records with the values that TRRW
+// took from their blank fields; of the id columns that each record's variant
+// has.
+TEST_F(TrrwRead, WatchIsToldOfEveryRecordTaken) {
+  using series::RecordKind;
+  open("Site ABC, index series\n"                                                         // 1
+       "\n"                                                                               // 2
+       "GP00011703" + fillers(3) + pairs({{1000, 5}, {1000, 5}, {1000, 5}, {1000, 5}, {1000, 5}, {1000, 5},
+                                          {1000, 5}}) + "\n" +                            // 3
+       "GP00011710" + pairs({{2000, 2}, {3000, 3}}) + "\n" +                              // 4: short
+       "A remark\n"                                                                       // 5
+       "GP00011720" + pairs({{4000, 4}}) + fillers(9) + "\n" +                            // 6
+       "ABCDE-1003" + fillers(7) + pairs({{100, 1}, {200, 2}, {300, 3}}) + "\n" +         // 7
+       "ABCD -1000" + pairs({{400, 4}}) + fillers(9) + "\n" +                             // 8
+       marked("Block") + "\n" + block_header("N ", 1, 1850, "(F8.3)") + "\n" + "   1.000\n" +  // 9-11
+       "  TREE011708" + measures({1000, 2000, 7777}) + "\n" +                             // 12
+       "  TREE011710" + measures({3000, -9999}) + "\n");                                  // 13
+  Watch watch;
+  EXPECT_EQ(read({.watch = &watch}).count, 18);
+  EXPECT_EQ(read({.watch = &watch}).count, 4);
+  EXPECT_EQ(read({.watch = &watch}).count, 1);
+  EXPECT_EQ(read({.mode = "MR", .watch = &watch}).count, 3);
+  const std::vector<Told> expected = {
+      {RecordKind::index, 3, 80, "GP0001", 1703, 4, 7},
+      {RecordKind::index, 4, 24, "GP0001", 1710, 1, 10},
+      {RecordKind::index, 6, 80, "GP0001", 1720, 1, 1},
+      {RecordKind::index, 7, 80, "ABCDE", -1003, 8, 3},
+      {RecordKind::index, 8, 80, "ABCD ", -1000, 1, 1},
+      {RecordKind::measurement, 12, 30, "  TREE01", 1708, 1, 2},
+      {RecordKind::measurement, 13, 24, "  TREE01", 1710, 1, 1},
+  };
+  EXPECT_EQ(watch.told, expected);
+}
+
+// A watch changes nothing that TRRW returns, echoes or lists.
+TEST_F(TrrwRead, ResultsAreTheSameWithAndWithoutAWatch) {
+  // Every series of the file, then the console and the listing.
+  const auto read_all = [&](std::string_view mode, series::RecordWatch* watch) {
+    open_written();
+    std::vector<Got> all;
+    do {
+      all.push_back(read({.mode = mode, .watch = watch}));
+    } while (all.back().count != end_of_file && all.size() < 100);
+    return std::make_pair(all, console() + listing());
+  };
+  const std::string odd_lines = "Title\n\n" + next_index + "GP00011700" + pairs({{1000, 1}, {2000, 2}}) + "\n" +
+                                "Remark\n" + "GP00011730" + fillers(10) + "\n" + marked("Block") + "\n" +
+                                block_header("N ", 2, 1850, "(2F8.3)") + "\n" + "   1.000   2.000\n" +
+                                next_measurement + "  GP00011700" + measures({100, 200});
+  struct Case {
+    std::string_view write_mode;  // empty for the lines above
+    std::string_view read_mode;
+  };
+  for (const Case c : {Case{"IW", "IR"}, Case{"CR", "IR"}, Case{"MW", "MR"}, Case{"", "IR"}, Case{"", "MR"}}) {
+    SCOPED_TRACE(std::string(c.write_mode) + " read by " + std::string(c.read_mode));
+    if (c.write_mode.empty())
+      test_support::write_file(dir_ / "series.txt", odd_lines);
+    else
+      write_round_trips(dir_ / "series.txt", c.write_mode, every_round_trip());
+    Watch watch;
+    const auto unwatched = read_all(c.read_mode, nullptr);
+    EXPECT_EQ(read_all(c.read_mode, &watch), unwatched);
+    EXPECT_GT(unwatched.first.size(), 2u);
+    EXPECT_FALSE(watch.told.empty());
   }
 }
 
