@@ -235,11 +235,17 @@ TEST_F(Replace, KilledRunLeavesEachOutputOldOrNew) {
   ASSERT_NE(old.at("!XX.CRN"), fresh.at("!XX.CRN"));
   put_dataset(work_, 1000, 500, 1);
 
-  const auto t0 = std::chrono::steady_clock::now();
-  ASSERT_EQ(0, run(work_).status);
-  const auto whole_run = std::chrono::steady_clock::now() - t0;
+  // Kills fall anywhere up to well after the longest of two whole runs, so
+  // that some fall before the end of the run and some after, also on a busy
+  // machine.
+  std::chrono::steady_clock::duration whole_run{};
+  for (int i = 0; i < 2; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(0, run(work_).status);
+    whole_run = std::max(whole_run, std::chrono::steady_clock::now() - t0);
+  }
   std::mt19937 gen(20261217);
-  std::uniform_int_distribution<long long> when(0, std::chrono::duration_cast<std::chrono::microseconds>(whole_run).count() * 11 / 10);
+  std::uniform_int_distribution<long long> when(0, std::chrono::duration_cast<std::chrono::microseconds>(whole_run).count() * 3);
   int old_seen = 0, new_seen = 0;
   for (int i = 0; i < 24; ++i) {
     for (const char* name : {"!XX.CRN", "XX_Recon_Headers.txt"}) write_file(work_ / name, old.at(name));
@@ -277,6 +283,33 @@ TEST_F(Replace, ClosedStandardStreamsTakeNoFile) {
   const std::string chronology = read_file(work_ / "!XX.CRN");
   ASSERT_EQ(0, run(work_).status);
   EXPECT_EQ(chronology, read_file(work_ / "!XX.CRN"));
+}
+
+// Two runs that write the same outputs at once: what stays is the pair of
+// files of one of them, each whole.
+TEST_F(Replace, ConcurrentRunsLeaveThePairOfOneRun) {
+  put_dataset(work_, 1000, 300, 0);
+  fs::rename(work_ / "recon.txt", work_ / "a.txt");
+  put_dataset(work_, 1000, 300, 1);
+  fs::rename(work_ / "recon.txt", work_ / "b.txt");
+  auto args = [](const char* recon) {
+    return std::vector<std::string>{"--coords", "xy.txt", "--order", "1", "--recon", recon, "--region", "XX", "--quiet"};
+  };
+  std::vector<std::map<std::string, std::string>> pairs;
+  for (const char* recon : {"a.txt", "b.txt"}) {
+    ASSERT_EQ(0, run(work_, args(recon)).status);
+    pairs.push_back({{"!XX.CRN", read_file(work_ / "!XX.CRN")},
+                     {"XX_Recon_Headers.txt", read_file(work_ / "XX_Recon_Headers.txt")}});
+  }
+  for (int i = 0; i < 6; ++i) {
+    const Child a = start(work_, args("a.txt"));
+    const Child b = start(work_, args("b.txt"));
+    EXPECT_EQ(0, finish(a).status);
+    EXPECT_EQ(0, finish(b).status);
+    auto outputs = files_in(work_);
+    for (const char* input : {"xy.txt", "a.txt", "b.txt"}) outputs.erase(input);
+    EXPECT_TRUE(outputs == pairs[0] || outputs == pairs[1]);
+  }
 }
 
 }  // namespace
