@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -13,7 +12,6 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "crnlist/command_line.hpp"

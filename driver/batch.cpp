@@ -1,7 +1,6 @@
 #include "driver/batch.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 #include "textio/blank.hpp"
 
@@ -28,7 +27,7 @@ void BatchAnswers::open_input(Io& io, int unit, const InputFile& file, std::span
   const std::string& path = path_of(file);
   fill_field(name, path);
   if (const int err = io.open_path(unit, path, textio::OpenStatus::input); err != 0)
-    io.stop("fauxcrn: cannot open the " + std::string(file.what) + " '" + path + "': " + std::strerror(err),
+    io.stop("fauxcrn: cannot open the " + std::string(file.what) + " '" + path + "': " + textio::system_error_text(err),
             exit_bad_input);
   // The opened line shows at least the whole name field, as the dialogue's
   // does, and the whole of a longer name.
