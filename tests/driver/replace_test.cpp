@@ -217,7 +217,9 @@ TEST_F(Replace, FailedRunLeavesEveryFileAsItWas) {
     EXPECT_EQ(c.status, e.status) << e.err;
     EXPECT_NE(std::string::npos, e.err.find(c.message)) << e.err;
     EXPECT_TRUE(before == files_in(work_));
-    if (c.way == Way::chronology_links_to_input) EXPECT_TRUE(fs::is_symlink(work_ / "!XX.CRN"));
+    if (c.way == Way::chronology_links_to_input) {
+      EXPECT_TRUE(fs::is_symlink(work_ / "!XX.CRN"));
+    }
   }
 }
 
