@@ -204,11 +204,10 @@ class OutputFile {
   bool open(std::ostream& err) { return check(file_.open(name_), err); }
   // Writes what is held; false (and the message) when any write failed.
   bool finish(std::ostream& err) { return check(file_.finish(), err); }
-  bool failed_to_place(int error, std::ostream& err) { return !check(error, err); }
   std::ostream& stream() { return file_.stream(); }
   textio::NewVersion& version() { return file_.version(); }
 
- private:
+  // False for an error of the system, with the message that names the file.
   bool check(int error, std::ostream& err) {
     if (error == 0) return true;
     err << "crnlist: cannot write the " << what_ << " file '" << name_ << "': " << textio::system_error_text(error)
@@ -216,6 +215,8 @@ class OutputFile {
     return false;
   }
 
+
+ private:
   std::string_view what_;
   std::string name_;
   textio::ReplacedFile file_;
@@ -311,13 +312,14 @@ int list_file(const Options& o, std::ostream& out, std::ostream& err) {
       break;
   }
 
-  bool missing_ids_only = false;
+  // The output files take their places, all together, only when every
+  // series was listed (some in part, or with an id of --series missing, too)
+  // and all of them were written: otherwise each file stays as it was.
+  bool place_outputs = ending == Ending::end_of_file && status != exit_unreadable;
   if (plot) {
-    const bool listed = status != exit_unreadable && status != exit_system_failure;
     for (const std::string& id : plot->missing_ids()) {
       err << "crnlist: no series with the id '" << id << "' in " << quoted << '\n';
       status = exit_unreadable;
-      missing_ids_only = listed;
     }
     plot_file->stream() << plot->svg(std::filesystem::path(o.series_file).filename().string());
   }
@@ -326,19 +328,16 @@ int list_file(const Options& o, std::ostream& out, std::ostream& err) {
     err << "crnlist: cannot write to standard output: " << textio::system_error_text(textio::stream_error(out))
         << '\n';
     status = exit_unreadable;
+    place_outputs = false;
   }
-  // The output files take their places, all together, only when every
-  // series was listed (in part or with an id of --series missing, too) and
-  // all of them were written: otherwise each file stays as it was.
   bool written = true;
   for (OutputFile* f : files) written = f->finish(err) && written;
-  const bool listed = ending == Ending::end_of_file && status != exit_unreadable;
-  if (written && (listed || missing_ids_only)) {
+  if (written && place_outputs) {
     std::vector<textio::NewVersion*> versions;
     for (OutputFile* f : files) versions.push_back(&f->version());
     std::size_t failed = 0;
     if (const int error = textio::put_in_place_together(versions, failed); error != 0)
-      written = !files[failed]->failed_to_place(error, err);
+      written = files[failed]->check(error, err);
   }
   if (!written && status != exit_system_failure) status = exit_unreadable;
   return status;

@@ -32,6 +32,10 @@ inline Listing crnlist(const std::vector<std::string>& args) {
   return {status, out.str(), err.str()};
 }
 
+// The heading line of crnlist's table.
+inline const std::string heading =
+    "    no  id         first    last   values       mean        min        max    depth\n";
+
 // Writes a series file line by line and series by series, the series through
 // TRRW's write modes, as fauxcrn writes a chronology file.
 class SeriesFile {

@@ -23,6 +23,7 @@ namespace {
 
 using crnlist_test::crnlist;
 using crnlist_test::header;
+using crnlist_test::heading;
 using crnlist_test::Listing;
 using crnlist_test::SeriesFile;
 using test_support::read_file;
@@ -32,8 +33,6 @@ using test_support::write_file;
 // TRRW's console echo of the first text line of a series.
 std::string echo_of(std::string_view line) { return "\n Title of data:\n " + std::string(line.substr(0, 80)) + "\n"; }
 
-const std::string heading =
-    "    no  id         first    last   values       mean        min        max    depth\n";
 const std::string usage =
     "usage: crnlist [--measurements] [--echo FILE | --quiet] [--csv] [--values OUT.csv|-]\n"
     "               [--plot OUT.svg [--series ID,...]] FILE\n";

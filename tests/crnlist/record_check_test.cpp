@@ -21,14 +21,13 @@ namespace {
 
 using crnlist_test::crnlist;
 using crnlist_test::header;
+using crnlist_test::heading;
 using crnlist_test::Listing;
 using crnlist_test::SeriesFile;
 using test_support::read_file;
 using test_support::ScratchDir;
 using test_support::write_file;
 
-const std::string heading =
-    "    no  id         first    last   values       mean        min        max    depth\n";
 const std::string values_heading = "series,id,year,value,depth\n";
 
 // A chronology of two grid points, every value 1.500 at depth 7 (or, for the
