@@ -91,6 +91,10 @@ Child start(const fs::path& dir, const std::vector<std::string>& args, Limits li
       for (int fd = 0; fd <= 2; ++fd) ::close(fd);
     }
     if (::chdir(dir.c_str()) != 0) ::_exit(124);
+    // The program is opened before the rights are given up: the build may
+    // lie where "nobody" cannot reach it.
+    const int fd_program = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_program < 0) ::_exit(122);
     if (limits.as_nobody && ::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(125);
     if (limits.file_bytes > 0) {
       // A write beyond the limit then fails as on a full disk.
@@ -104,7 +108,7 @@ Child start(const fs::path& dir, const std::vector<std::string>& args, Limits li
     std::vector<char*> argv{const_cast<char*>("fauxcrn")};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
+    ::fexecve(fd_program, argv.data(), environ);
     ::_exit(127);
   }
   return {pid, err};
