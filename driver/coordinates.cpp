@@ -63,7 +63,9 @@ void read_coordinates(Io& io, WorkingSet& ws, Answers& answers) {
     ++ws.NGRID;
     ws.LAT.push_back(latitude_first ? ws.COORD1 : ws.COORD2);
     ws.LON.push_back(latitude_first ? ws.COORD2 : ws.COORD1);
+    ws.checks.grid_point(ws.NGRID, ws.LAT.back(), ws.LON.back(), latitude_first, io.last_list());
   }
+  ws.checks.coordinate_file_ended(io.last_list());
 
   static const textio::Layout count = textio::Layout::fixed("(/,1X,A,I5)");
   io.write(textio::console_unit, count, {"Number of grid points read in: ", ws.NGRID});

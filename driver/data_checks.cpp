@@ -1,7 +1,13 @@
 #include "driver/data_checks.hpp"
 
+#include <charconv>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <utility>
+
+#include "textio/decimal.hpp"
+#include "textio/string_input.hpp"
 
 namespace driver {
 
@@ -11,6 +17,20 @@ constexpr std::string_view warning = "fauxcrn: warning: ";
 
 std::string number(std::int64_t n) { return std::to_string(n); }
 
+// A value as it is shortest written to read back as the same 32-bit float.
+std::string float_text(float x) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, x);
+  return std::string(text, result.ptr);
+}
+
+// A count of thousandths as a decimal number with three decimals.
+std::string thousandths_text(std::int64_t count) {
+  const std::int64_t magnitude = count < 0 ? -count : count;
+  const std::string digits = number(magnitude + 1000);  // at least four digits
+  return (count < 0 ? "-" : "") + number(magnitude / 1000) + "." + digits.substr(digits.size() - 3);
+}
+
 // The series id of a grid point, as its header line shows it.
 std::string series_id(std::int32_t grid_point) {
   std::string id = "GP0000";
@@ -18,6 +38,9 @@ std::string series_id(std::int32_t grid_point) {
   if (digits.size() <= id.size()) id.replace(id.size() - digits.size(), digits.size(), digits);
   return id;
 }
+
+// "1 value", "3 values".
+std::string values(std::int64_t n) { return number(n) + (n == 1 ? " value" : " values"); }
 
 // An entry as the error stream shows it: in quotes, with every byte that is
 // not a printable character written as \xNN, and cut after its first
@@ -42,12 +65,75 @@ std::string quoted_entry(const textio::ListPlace& place) {
   return text;
 }
 
+// Whether an entry is a number written with digits: a word that free-form
+// reading takes for an infinity or a not-a-number (Name, Inf) is none.
+bool is_written_number(std::string_view entry) {
+  std::string_view digits = entry;
+  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+  if (digits.empty() || !((digits[0] >= '0' && digits[0] <= '9') || digits[0] == '.')) return false;
+  float value = 0.0f;
+  return textio::parse_real(entry, -1, value);
+}
+
+bool is_latitude(float x) { return x >= -90.0f && x <= 90.0f; }
+bool is_longitude(float x) { return x >= -360.0f && x <= 360.0f; }
+bool hides_sign(float x) { return x < 0.0f && x > -1.0f; }
+
+// The names of the first occurrences, separated by commas, and "..." after
+// them when there were more.
+template <typename Tally>
+std::string named_list(const Tally& t) {
+  std::string list;
+  for (const std::string& name : t.named) {
+    if (!list.empty()) list += ", ";
+    list += name;
+  }
+  if (t.count > static_cast<std::int64_t>(t.named.size())) list += ", ...";
+  return list;
+}
+
 }  // namespace
 
 void DataChecks::coordinate_file(std::string name) { coordinate_name_ = std::move(name); }
 
 void DataChecks::passed_over(std::int64_t line) {
-  if (passed_over_++ == 0) first_passed_over_line_ = line;
+  if (passed_over_.add()) passed_over_.named.push_back(number(line));
+}
+
+void DataChecks::unusual_grid_point(std::int32_t grid_point, float lat, float lon, bool latitude_first,
+                                    const textio::ListPlace& place) {
+  const std::string line = number(place.first_line);
+  if (place.first_line != place.last_line && spread_records_.add()) {
+    spread_records_.named.push_back("lines " + line + " to " + number(place.last_line));
+  }
+  if (place.entries_left && is_written_number(place.left_entry) && extra_numbers_.add()) {
+    extra_numbers_.named.push_back(number(place.last_line));
+  }
+  if (place.nulls != 0 && empty_coordinates_.add()) empty_coordinates_.named.push_back(line);
+  const std::string where = series_id(grid_point) + " at line " + line;
+  if (!(is_latitude(lat) && is_longitude(lon)) && out_of_range_.add()) {
+    std::string hint;
+    if (is_latitude(lon) && is_longitude(lat)) {
+      hint = "; read in the other order (" + std::string(latitude_first ? "LON LAT, 2" : "LAT LON, 1") +
+             ") they would be in range";
+    } else {
+      hint = "; the other order would not bring them in range either: is a column other than the "
+             "coordinates read?";
+    }
+    out_of_range_.named.push_back(where + " (latitude " + float_text(lat) + ", longitude " + float_text(lon) + ")" + hint);
+  }
+  if ((hides_sign(lat) || hides_sign(lon)) && sign_hidden_.add()) {
+    const bool latitude = hides_sign(lat);
+    const float c = latitude ? lat : lon;
+    const auto minutes = static_cast<std::int32_t>(std::fabs(c) * 60.0f);
+    sign_hidden_.named.push_back(where + " (" + (latitude ? "latitude " : "longitude ") + float_text(c) +
+                                 " shows as 0 degrees " + number(minutes) + " minutes, as " + float_text(-c) +
+                                 " does)");
+  }
+}
+
+void DataChecks::coordinate_record_cut(const textio::ListPlace& place) {
+  if (coordinate_cut_.add()) coordinate_cut_.named.push_back(number(place.first_line));
 }
 
 void DataChecks::reconstruction_file(std::string name, std::int32_t ngrid) {
@@ -56,23 +142,96 @@ void DataChecks::reconstruction_file(std::string name, std::int32_t ngrid) {
   reconstruction_read_ = true;
 }
 
+void DataChecks::title_line(std::string_view text, std::int64_t line) {
+  // Read on its own as a year record: a whole number, then a value for every
+  // grid point, and nothing more on the line.
+  if (ngrid_ < 1) return;
+  std::int32_t year = 0;
+  std::vector<float> row(static_cast<std::size_t>(ngrid_));
+  const textio::ListTarget targets[] = {textio::list_int(year), textio::list_floats(row)};
+  textio::StringLineInput in(text, 0);
+  textio::FreeFormReader reader;
+  if (reader.read(in, targets).outcome != textio::Outcome::done) return;
+  const textio::ListPlace& place = reader.place();
+  if (place.last_line != 1 || place.entries_left || place.nulls != 0) return;
+  title_record_.add();
+  title_record_.named.push_back("(line " + number(line) + ") reads as a year record (year " + number(year) +
+                                " and " + values(ngrid_) + ")");
+}
+
 void DataChecks::out_of_step(std::int32_t number, std::int32_t year, std::int32_t first_year,
                              const textio::ListPlace& place) {
-  if (out_of_step_++ > 0) return;
-  first_out_of_step_line_ = place.first_line;
-  first_out_of_step_year_ = year;
-  first_out_of_step_expected_ = std::int64_t{first_year} + number - 1;
+  if (!out_of_step_.add()) return;
+  out_of_step_.named.push_back(driver::number(place.first_line) + " (year " + driver::number(year) +
+                               ", expected " + driver::number(std::int64_t{first_year} + number - 1) + ")");
 }
 
 void DataChecks::entries_left(const textio::ListPlace& place) {
-  if (entries_left_++ == 0) first_entries_left_line_ = place.last_line;
+  if (entries_left_.add()) entries_left_.named.push_back(number(place.last_line));
+}
+
+void DataChecks::values_left_empty(const textio::ListPlace& place) {
+  // Place 0 of a year record is its year, which an empty entry leaves at the
+  // year before; that shows as years out of step. The values are counted.
+  const bool year_empty = place.first_null == 0;
+  const std::size_t empty_values = place.nulls - (year_empty ? 1 : 0);
+  if (empty_values == 0) return;
+  if (empty_values_.named.empty()) {
+    // The first value left empty is named where it is known: after an empty
+    // year, the next empty place need not follow it.
+    empty_values_.named.push_back(number(place.first_line) +
+                                  (year_empty ? "" : " (" + series_id(static_cast<std::int32_t>(place.first_null)) + ")"));
+  }
+  empty_values_.count += static_cast<std::int64_t>(empty_values);
+}
+
+void DataChecks::reconstruction_file_ended(const textio::ListPlace& place, const textio::Io::LineShape& last) {
+  if (place.first_line != 0 && record_cut_.add()) {
+    const std::size_t values_read = place.reached > 0 ? place.reached - 1 : 0;
+    record_cut_.named.push_back(number(place.first_line) + " (the year and " + number(static_cast<std::int64_t>(values_read)) +
+                                " of " + values(ngrid_) + ")");
+  }
+  if (last.number > 0 && !last.ended && no_line_end_.add()) no_line_end_.named.push_back(number(last.number));
+}
+
+std::int64_t DataChecks::record_line(std::size_t record) const {
+  return record < record_lines_.size() ? record_lines_[record] : 0;
+}
+
+void DataChecks::output_files(std::string_view region, std::string headers, std::string chronology) {
+  region_.assign(region);
+  headers_name_ = std::move(headers);
+  chronology_name_ = std::move(chronology);
 }
 
 void DataChecks::series_with_gap(std::int32_t grid_point, std::size_t record, std::int32_t year) {
-  ++gapped_;
-  if (first_gaps_.size() == gaps_named) return;
-  const std::int64_t line = record < record_lines_.size() ? record_lines_[record] : 0;
-  first_gaps_.push_back({grid_point, year, line});
+  if (gapped_.add(listed)) {
+    gapped_.named.push_back(series_id(grid_point) + " in " + number(year) + " at line " + number(record_line(record)));
+  }
+}
+
+void DataChecks::series_without_values(std::int32_t grid_point) {
+  if (without_values_.add(listed)) without_values_.named.push_back(series_id(grid_point));
+}
+
+void DataChecks::far_value(std::int32_t grid_point, std::size_t record, std::int32_t year, float value) {
+  if (far_values_.add(listed)) {
+    far_values_.named.push_back(series_id(grid_point) + " in " + number(year) + " at line " +
+                                number(record_line(record)) + ": " + float_text(value));
+  }
+}
+
+void DataChecks::unreadable_index_value(std::int32_t grid_point, std::int64_t year, float value,
+                                        std::int32_t thousandths) {
+  if (!unreadable_values_.add(listed)) return;
+  const std::string shown = thousandths != INT32_MIN ? thousandths_text(thousandths) : float_text(value);
+  unreadable_values_.named.push_back(series_id(grid_point) + " in " + number(year) + ": " + shown);
+}
+
+void DataChecks::unreadable_years(std::int32_t grid_point, std::int32_t first, std::int32_t last) {
+  if (unreadable_years_.add(listed)) {
+    unreadable_years_.named.push_back(series_id(grid_point) + ": " + number(first) + " to " + number(last));
+  }
 }
 
 void DataChecks::unreadable_year_record(textio::Io& io, std::int32_t number,
@@ -85,39 +244,111 @@ void DataChecks::unreadable_year_record(textio::Io& io, std::int32_t number,
 
 std::vector<std::string> DataChecks::summary(std::int32_t nyears, bool complete) const {
   std::vector<std::string> lines;
+  const auto first = [](const Tally& t) { return t.named.front(); };
+  const auto count = [](const Tally& t) { return number(t.count); };
+
   const std::string coordinates = std::string(warning) + coordinate_name_ + ": ";
-  const std::string reconstruction = std::string(warning) + reconstruction_name_ + ": ";
-  if (passed_over_ > 0) {
+  if (passed_over_.count > 0) {
     lines.push_back(coordinates + "coordinate lines passed over because they could not be read: " +
-                    number(passed_over_) + ", the first at line " + number(first_passed_over_line_));
+                    count(passed_over_) + ", the first at line " + first(passed_over_));
+  }
+  if (spread_records_.count > 0) {
+    lines.push_back(coordinates + "coordinate records spread over more than one line: " + count(spread_records_) +
+                    ", the first at " + first(spread_records_) +
+                    "; a line with one number takes the next line's first number as its second, and every "
+                    "later grid point shifts");
+  }
+  if (extra_numbers_.count > 0) {
+    lines.push_back(coordinates + "coordinate lines with more than two numbers: " + count(extra_numbers_) +
+                    ", the first at line " + first(extra_numbers_) +
+                    "; the numbers after the second are passed over, and an id column before the coordinates "
+                    "is read as a coordinate");
+  }
+  if (empty_coordinates_.count > 0) {
+    lines.push_back(coordinates + "coordinate records with empty entries (two commas in a row, a slash, r*): " +
+                    count(empty_coordinates_) + ", the first at line " + first(empty_coordinates_) +
+                    "; an empty entry keeps the number of the record before");
+  }
+  if (coordinate_cut_.count > 0) {
+    lines.push_back(coordinates + "the file ends inside a coordinate record at line " + first(coordinate_cut_) +
+                    "; the record is dropped");
+  }
+  if (out_of_range_.count > 0) {
+    lines.push_back(coordinates +
+                    "grid points out of range (latitude outside -90 to 90 or longitude outside -360 to 360): " +
+                    count(out_of_range_) + ", the first " + first(out_of_range_));
+  }
+  if (sign_hidden_.count > 0) {
+    lines.push_back(coordinates + "grid points with a coordinate between -1 and 0, whose minus sign the header "
+                                  "line cannot show: " +
+                    count(sign_hidden_) + ", the first " + first(sign_hidden_));
   }
   if (ngrid_ == 0) lines.push_back(coordinates + "no grid points");
   if (!reconstruction_read_) return lines;
 
-  if (complete && nyears == 0) lines.push_back(reconstruction + "no year records");
-  if (out_of_step_ > 0) {
-    lines.push_back(reconstruction + "year records that are not consecutive years: " + number(out_of_step_) +
-                    ", the first at line " + number(first_out_of_step_line_) + " (year " +
-                    number(first_out_of_step_year_) + ", expected " + number(first_out_of_step_expected_) +
-                    "); every record is dated as the first year plus its number");
+  const std::string reconstruction = std::string(warning) + reconstruction_name_ + ": ";
+  if (title_record_.count > 0) {
+    lines.push_back(reconstruction + "the title line " + first(title_record_) +
+                    "; it is taken as the title, and that year is not read");
   }
-  if (entries_left_ > 0) {
-    const std::string values = ngrid_ == 0   ? std::string()
-                               : ngrid_ == 1 ? std::string(" and 1 value")
-                                             : " and " + number(ngrid_) + " values";
-    lines.push_back(reconstruction + "year lines with more entries than the year" + values + ": " +
-                    number(entries_left_) + ", the first at line " + number(first_entries_left_line_) +
+  if (complete && nyears == 0) lines.push_back(reconstruction + "no year records");
+  if (out_of_step_.count > 0) {
+    lines.push_back(reconstruction + "year records that are not consecutive years: " + count(out_of_step_) +
+                    ", the first at line " + first(out_of_step_) +
+                    "; every record is dated as the first year plus its number");
+  }
+  if (entries_left_.count > 0) {
+    const std::string took = ngrid_ == 0 ? std::string() : " and " + values(ngrid_);
+    lines.push_back(reconstruction + "year lines with more entries than the year" + took + ": " +
+                    count(entries_left_) + ", the first at line " + first(entries_left_) +
                     "; the extra entries are passed over");
   }
-  if (gapped_ > 0) {
-    std::string named;
-    for (const Gap& gap : first_gaps_) {
-      if (!named.empty()) named += ", ";
-      named += series_id(gap.grid_point) + " in " + number(gap.year) + " at line " + number(gap.line);
-    }
-    if (gapped_ > static_cast<std::int64_t>(first_gaps_.size())) named += ", ...";
-    lines.push_back(reconstruction + "grid points with missing values inside their series: " + number(gapped_) +
-                    " (first gap: " + named + "); the values after a gap are dated as if there were none");
+  if (empty_values_.count > 0) {
+    lines.push_back(reconstruction +
+                    "values left empty (two commas in a row, a slash before the end of a year record, r*): " +
+                    count(empty_values_) + ", the first at line " + first(empty_values_) +
+                    "; each is kept as 0 and converted as data");
+  }
+  if (record_cut_.count > 0) {
+    lines.push_back(reconstruction + "the file ends inside a year record at line " + first(record_cut_) +
+                    "; the record is dropped");
+  }
+  if (no_line_end_.count > 0) {
+    lines.push_back(reconstruction + "the last line (line " + first(no_line_end_) +
+                    ") has no line end: the file may have been cut short, and a value cut short reads as "
+                    "another number (-99.999 cut to -9)");
+  }
+  if (gapped_.count > 0) {
+    lines.push_back(reconstruction + "grid points with missing values inside their series: " + count(gapped_) +
+                    " (first gap: " + named_list(gapped_) + "); the values after a gap are dated as if there were none");
+  }
+  if (without_values_.count > 0) {
+    lines.push_back(reconstruction + "grid points without a single value: " + count(without_values_) + " (" +
+                    named_list(without_values_) + "); they get a header line and no records");
+  }
+  if (far_values_.count > 0) {
+    lines.push_back(reconstruction + "values more than 10 standard deviations from the mean of the rest of their "
+                                     "series: " +
+                    count(far_values_) + " (" + named_list(far_values_) +
+                    "); a fill value other than the marker -99.999 is converted as data");
+  }
+
+  const std::string chronology = std::string(warning) + chronology_name_ + ": ";
+  if (unreadable_values_.count > 0) {
+    lines.push_back(chronology + "index values the chronology records cannot hold: " + count(unreadable_values_) +
+                    " (" + named_list(unreadable_values_) +
+                    "); from 9.990 to 9.999 a value reads back as the end of its series, and from 10.000 on "
+                    "(or below -0.999) it is written as asterisks: the chronology will not read back whole");
+  }
+  if (unreadable_years_.count > 0) {
+    lines.push_back(chronology + "series with years the chronology records cannot hold (they hold -999 to 9998): " +
+                    count(unreadable_years_) + " (" + named_list(unreadable_years_) +
+                    "): the chronology will not read back whole");
+  }
+  if (region_.find(' ') != std::string::npos) {
+    lines.push_back(std::string(warning) + "the region id '" + region_ +
+                    "' holds a blank: the output files are named '" + headers_name_ + "' and '" +
+                    chronology_name_ + "'");
   }
   return lines;
 }

@@ -1,5 +1,7 @@
 #include "driver/dialogue.hpp"
 
+#include <string>
+
 #include "driver/region_id.hpp"
 #include "textio/blank.hpp"
 
@@ -21,12 +23,44 @@ void say(Io& io, std::string_view text, bool after_empty_line) {
   io.write(textio::console_unit, after_empty_line ? spaced : plain, {text});
 }
 
+namespace {
+
+// A name as the error stream shows it: in quotes, cut after its first
+// characters when it is longer.
+std::string quoted_name(std::string_view name) {
+  constexpr std::size_t shown = 200;
+  if (name.size() <= shown) return "'" + std::string(name) + "'";
+  return "'" + std::string(name.substr(0, shown)) + "...' (" + std::to_string(name.size()) + " characters)";
+}
+
+// What the field of a file name answer cannot show, told on the error stream:
+// an answer longer than the field is cut, and one beginning with "/" ends the
+// run, an absolute path too. `whole` is the line typed.
+void tell_about_name(Io& io, std::string_view whole, std::span<const char> field) {
+  const std::string_view typed = textio::file_name_of(whole);
+  if (field[0] == '/') {
+    if (typed.size() > 1) {
+      io.note("fauxcrn: warning: an answer beginning with / ends the run, so " + quoted_name(typed) +
+              " is not opened; batch mode takes absolute paths (fauxcrn --help)");
+    }
+    return;
+  }
+  if (whole.size() > field.size() && whole.find_first_not_of(' ', field.size()) != std::string_view::npos) {
+    io.note("fauxcrn: warning: the file name typed is longer than " + std::to_string(field.size()) +
+            " characters and is cut to " + quoted_name(textio::file_name_of({field.data(), field.size()})) +
+            "; the whole name typed is " + quoted_name(typed));
+  }
+}
+
+}  // namespace
+
 void DialogueAnswers::open_input(Io& io, int unit, const InputFile& file, std::span<char> name) {
   static const Layout echo = Layout::fixed("(1X,A,A)");
   const std::string_view typed(name.data(), name.size());
   for (;;) {
     textio::BLANK(name, static_cast<int>(name.size()));
     ask(io, file.question, name);
+    tell_about_name(io, io.last_line(textio::console_unit).text, name);
     if (name[0] == '/') io.stop();
     if (io.open(unit, typed, textio::OpenStatus::input, textio::on_error)) break;
     say(io, file.not_found, true);

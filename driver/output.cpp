@@ -6,8 +6,10 @@
 #include <cmath>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "driver/scaling.hpp"
+#include "driver/series_checks.hpp"
 #include "series/trrw.hpp"
 #include "textio/blank.hpp"
 
@@ -41,11 +43,9 @@ void build_header(Io& io, WorkingSet& ws) {
 }
 
 void write_grid_point(Io& io, WorkingSet& ws, std::span<const float> column, float mean, float sdev) {
-  if (gather_series(ws, column)) {
-    const std::size_t gap = first_gap(column);
-    ws.checks.series_with_gap(ws.IGRID, gap, year_plus(ws.FIRSTYR, static_cast<std::int64_t>(gap)));
-  }
+  const bool gapped = gather_series(ws, column);
   scale_series(ws, mean, sdev);
+  check_series(ws, column, gapped);
   build_header(io, ws);
   io.write_line(header_unit, text_of(ws.HEADER));
   io.write_line(chronology_unit, text_of(ws.HEADER));
@@ -79,9 +79,10 @@ namespace {
 
 // Opens an output file to be replaced whole. One that is a file this run
 // has read, or the other output, under whatever name, ends the run before
-// anything is written: it would be written over what it holds.
-void open_output(Io& io, const Answers& answers, int unit, std::string_view name) {
-  const std::string path = answers.output_path(name);
+// anything is written: it would be written over what it holds. Returns the
+// path opened.
+std::string open_output(Io& io, const Answers& answers, int unit, std::string_view name) {
+  std::string path = answers.output_path(name);
   if (const Io::OpenedFile* other = io.opened_as(path); other != nullptr) {
     io.stop(other->output ? "fauxcrn: the output files '" + other->name + "' and '" + path + "' are one file"
                           : "fauxcrn: the output file '" + path + "' is the input file '" + other->name + "'",
@@ -89,6 +90,7 @@ void open_output(Io& io, const Answers& answers, int unit, std::string_view name
   }
   if (const int err = io.open_path(unit, path, textio::OpenStatus::replace); err != 0)
     io.fail_system(textio::Op::open, unit, err);
+  return path;
 }
 
 }  // namespace
@@ -99,13 +101,14 @@ void open_outputs(Io& io, WorkingSet& ws, Answers& answers) {
   textio::BLANK(ws.OUTNAME, static_cast<int>(ws.OUTNAME.size()));
   std::copy(ws.REGION.begin(), ws.REGION.end(), ws.OUTNAME.begin());
   std::string_view("_Recon_Headers.txt").copy(ws.OUTNAME.data() + 2, 18);
-  open_output(io, answers, header_unit, text_of(ws.OUTNAME));
+  std::string headers = open_output(io, answers, header_unit, text_of(ws.OUTNAME));
 
   textio::BLANK(ws.OUTNAME, static_cast<int>(ws.OUTNAME.size()));
   ws.OUTNAME[0] = '!';
   std::copy(ws.REGION.begin(), ws.REGION.end(), ws.OUTNAME.begin() + 1);
   std::string_view(".CRN").copy(ws.OUTNAME.data() + 3, 4);
-  open_output(io, answers, chronology_unit, text_of(ws.OUTNAME));
+  std::string chronology = open_output(io, answers, chronology_unit, text_of(ws.OUTNAME));
+  ws.checks.output_files(text_of(ws.REGION), std::move(headers), std::move(chronology));
 }
 
 void prepare_conversion(WorkingSet& ws) {

@@ -23,6 +23,7 @@ void read_year_records(Io& io, WorkingSet& ws, Answers& answers) {
         ws.RECON.keep_row();
         break;
       case Outcome::end:
+        ws.checks.reconstruction_file_ended(io.last_list(), io.last_line(input_unit));
         return;
       case Outcome::error: {
         // Where the record stands and the entry that could not be read go to
@@ -47,6 +48,8 @@ void read_reconstruction(Io& io, WorkingSet& ws, Answers& answers) {
   (void)io.read(input_unit, title, {textio::target(ws.TITLE)}, textio::no_branch);
 
   ws.checks.reconstruction_file(answers.input_name(reconstruction_file, ws.FNAME), ws.NGRID);
+  const textio::Io::LineShape title_line = io.last_line(input_unit);
+  ws.checks.title_line(title_line.text, title_line.number);
   ws.RECON = ReconStore(static_cast<std::size_t>(ws.NGRID));
   read_year_records(io, ws, answers);
   --ws.NYEARS;

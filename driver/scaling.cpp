@@ -182,11 +182,12 @@ std::pair<float, float> lowest_and_highest(std::span<const float> values) {
   return {low, high};
 }
 
-// Mean and deviation of the gathered values, the first factor, and whether
-// the series has a usable deviation. A single value, or values that are all
-// equal, have none: every value stands at the mean, so each is handed on as
-// 1.0 (and SERIES is filled so).
-bool prepare_scaling(WorkingSet& ws, float& lowest) {
+// Mean and deviation of the gathered values, the first factor, the lowest
+// and highest gathered value, and whether the series has a usable
+// deviation. A single value, or values that are all equal, have none: every
+// value stands at the mean, so each is handed on as 1.0 (and SERIES is
+// filled so).
+bool prepare_scaling(WorkingSet& ws) {
   const std::size_t n = static_cast<std::size_t>(ws.NVALS);
   const std::span<const float> gathered(ws.GATHERED.data(), n);
   ws.FACTOR = 0.2f;
@@ -194,12 +195,21 @@ bool prepare_scaling(WorkingSet& ws, float& lowest) {
   // The gathered values are finite numbers: the lowest and the highest
   // are equal exactly when all values are.
   const auto [low, high] = lowest_and_highest(gathered);
-  lowest = low;
+  ws.gathered_low = low;
+  ws.gathered_high = high;
   if (low == high || !(ws.SDEV > 0.0f) || !std::isfinite(ws.SDEV) || !std::isfinite(ws.MEAN)) {
     std::fill_n(ws.SERIES.begin(), n, 1.0f);
+    ws.series_low = ws.series_high = 1.0f;
     return false;
   }
   return true;
+}
+
+// The lowest and the highest scaled value, found by looking at each.
+void find_series_extremes(WorkingSet& ws) {
+  const auto [low, high] = lowest_and_highest(std::span<const float>(ws.SERIES.data(), static_cast<std::size_t>(ws.NVALS)));
+  ws.series_low = low;
+  ws.series_high = high;
 }
 
 // The search attempt by attempt: every attempt scales the gathered values
@@ -233,8 +243,8 @@ void scale_series(WorkingSet& ws) {
 void scale_series(WorkingSet& ws, float mean, float sdev) {
   ws.MEAN = mean;
   ws.SDEV = sdev;
-  float lowest = 0.0f;
-  if (!prepare_scaling(ws, lowest)) return;
+  if (!prepare_scaling(ws)) return;
+  const float lowest = ws.gathered_low;
   // With a positive deviation and a positive factor each step of the scaling
   // (subtract, divide, multiply, add, each rounded) keeps the order of the
   // values, so an attempt gives a negative value exactly when it scales the
@@ -247,6 +257,7 @@ void scale_series(WorkingSet& ws, float mean, float sdev) {
   if (!(ws.FACTOR > 0.0f)) {
     ws.FACTOR = 0.2f;
     search_every_value(ws);
+    find_series_extremes(ws);
     return;
   }
   const std::size_t n = static_cast<std::size_t>(ws.NVALS);
@@ -254,13 +265,17 @@ void scale_series(WorkingSet& ws, float mean, float sdev) {
   float* series = ws.SERIES.data();
   const float factor = ws.FACTOR;
   for (std::size_t i = 0; i < n; ++i) series[i] = scaled_value(gathered[i], mean, sdev, factor);
+  // The scaling keeps the order of the values.
+  ws.series_low = scaled_value(lowest, mean, sdev, factor);
+  ws.series_high = scaled_value(ws.gathered_high, mean, sdev, factor);
 }
 
 void scale_series_every_attempt(WorkingSet& ws) {
   MNSD(std::span<const float>(ws.GATHERED.data(), static_cast<std::size_t>(ws.NVALS)), ws.NVALS, ws.MEAN,
        ws.SDEV, 0);
-  float lowest = 0.0f;
-  if (prepare_scaling(ws, lowest)) search_every_value(ws);
+  if (!prepare_scaling(ws)) return;
+  search_every_value(ws);
+  find_series_extremes(ws);
 }
 
 }  // namespace driver

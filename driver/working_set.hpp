@@ -47,6 +47,9 @@ struct WorkingSet {
   std::vector<std::int32_t> DEPTH;   // sample depth of each value, always 10
   std::int32_t NVALS = 0, SFIRSTYR = 0, SLASTYR = 0;
   float MEAN = 0, SDEV = 0, FACTOR = 0;
+  // The lowest and the highest of the gathered values and of the scaled
+  // ones, found by the scaling of a series of one value or more.
+  float gathered_low = 0, gathered_high = 0, series_low = 0, series_high = 0;
   // Grid points are converted in blocks of neighbours: their values, year
   // by year, copied out of RECON for one block at a time.
   std::size_t block_width = 0;

@@ -35,6 +35,16 @@ constexpr YearWidth year_width(std::int64_t year) {
   return YearWidth::six;
 }
 
+// Whether the index records of a series from `first` to `last` carry its
+// years so that they read back: every record year above -1000, where the id
+// keeps its six characters, and below 10000, where the year fits its four
+// columns. After a last value in slot 10 the writer adds a record dated at
+// the next decade, which counts too.
+constexpr bool index_years_fit(std::int64_t first, std::int64_t last) {
+  const std::int64_t last_record = decade_start(last) + (slot_of(last) == 10 ? 10 : 0);
+  return first > -1000 && first < 10000 && last_record < 10000;
+}
+
 // A value as integer thousandths, all in 32-bit floating point: the product
 // with 1000 rounded half away from zero by adding 0.5 with the product's sign
 // and cutting toward zero; a product of 2^23 or more in magnitude is already

@@ -22,6 +22,14 @@ class Slots {
   explicit Slots(std::span<const ListTarget> targets) : targets_(targets) { settle(); }
 
   bool full() const { return target_ == targets_.size(); }
+  // The place in the list of the next variable, from 0 (the number of
+  // variables once full).
+  std::size_t position() const {
+    std::size_t before = 0;
+    for (std::size_t t = 0; t < target_; ++t) before += targets_[t].count;
+    return before + element_;
+  }
+
   ListTarget::Kind kind() const { return targets_[target_].kind; }
   std::size_t left_in_target() const { return targets_[target_].count - element_; }
   float* floats() const { return static_cast<float*>(targets_[target_].first) + element_; }
@@ -81,8 +89,24 @@ bool assign(std::string_view value, std::uint64_t repeat, Slots& slots, std::str
   return true;
 }
 
+// Notes that the variables from `from` up to the slots' position were left
+// as they were.
+void note_nulls(ListPlace& place, std::size_t from, const Slots& slots) {
+  const std::size_t to = slots.position();
+  if (to == from) return;
+  if (place.nulls == 0) place.first_null = from;
+  place.nulls += to - from;
+}
+
+// Passes over `n` variables for empty entries.
+void skip_nulls(ListPlace& place, std::uint64_t n, Slots& slots) {
+  const std::size_t from = slots.position();
+  slots.skip(n);
+  note_nulls(place, from, slots);
+}
+
 // One entry (no separators inside): a value, r*v or r*.
-bool take_entry(std::string_view entry, Slots& slots, std::string& scratch) {
+bool take_entry(std::string_view entry, Slots& slots, std::string& scratch, ListPlace& place) {
   std::size_t star = 0;
   while (star < entry.size() && is_digit(entry[star])) ++star;
   if (star == 0 || star == entry.size() || entry[star] != '*') return assign(entry, 1, slots, scratch);
@@ -94,7 +118,7 @@ bool take_entry(std::string_view entry, Slots& slots, std::string& scratch) {
   if (repeat == 0) return false;
   const std::string_view value = entry.substr(star + 1);
   if (value.empty()) {
-    slots.skip(repeat);
+    skip_nulls(place, repeat, slots);
     return true;
   }
   return assign(value, repeat, slots, scratch);
@@ -104,11 +128,14 @@ constexpr RawOutcome done{Outcome::done, 0};
 constexpr RawOutcome conversion_error{Outcome::error, 0};
 constexpr RawOutcome end_of_input{Outcome::end, 0};
 
-// Whether entries stand in [p, end): anything but blanks and commas, up to a
-// slash, which ends any list.
-bool holds_entries(const char* p, const char* end) {
+// The first entry in [p, end): anything but blanks and commas, up to a
+// slash, which ends any list. Empty when there is none.
+std::string_view first_entry(const char* p, const char* end) {
   while (p != end && (is_blank(*p) || *p == ',')) ++p;
-  return p != end && *p != '/';
+  if (p == end || *p == '/') return {};
+  const char* after = p;
+  while (after != end && !ends_entry(*after)) ++after;
+  return {p, static_cast<std::size_t>(after - p)};
 }
 
 }  // namespace
@@ -117,10 +144,13 @@ RawOutcome FreeFormReader::read(LineInput& in, std::span<const ListTarget> targe
   Slots slots(targets);
   place_.first_line = 0;
   place_.entries_left = false;
+  place_.nulls = 0;
   // The list is full with the line's rest at [p, end) unread.
   const auto filled = [&](const char* p, const char* end) {
     place_.last_line = in.line_number();
-    place_.entries_left = holds_entries(p, end);
+    const std::string_view left = first_entry(p, end);
+    place_.entries_left = !left.empty();
+    if (place_.entries_left) place_.left_entry.assign(left.substr(0, shown_entry_limit));
     return done;
   };
   // An entry has been taken since the last comma: the next comma only ends
@@ -135,6 +165,7 @@ RawOutcome FreeFormReader::read(LineInput& in, std::span<const ListTarget> targe
         break;
       case LineStatus::end:
         place_.last_line = in.line_number();
+        place_.reached = slots.position();
         return end_of_input;
       case LineStatus::fail: {
         place_.last_line = in.line_number();
@@ -154,7 +185,7 @@ RawOutcome FreeFormReader::read(LineInput& in, std::span<const ListTarget> targe
       if (*p == ',') {
         ++p;
         if (!entry_open) {
-          slots.skip(1);
+          skip_nulls(place_, 1, slots);
           if (slots.full()) return filled(p, end);
         }
         entry_open = false;
@@ -162,6 +193,9 @@ RawOutcome FreeFormReader::read(LineInput& in, std::span<const ListTarget> targe
       }
       if (*p == '/') {
         place_.last_line = in.line_number();
+        const std::size_t from = slots.position();
+        slots.skip(repeat_cap);
+        note_nulls(place_, from, slots);
         return done;
       }
 
@@ -178,7 +212,7 @@ RawOutcome FreeFormReader::read(LineInput& in, std::span<const ListTarget> targe
       const char* after = p;
       while (after != end && !ends_entry(*after)) ++after;
       const std::string_view entry(p, static_cast<std::size_t>(after - p));
-      if (!take_entry(entry, slots, scratch_)) {
+      if (!take_entry(entry, slots, scratch_, place_)) {
         place_.last_line = in.line_number();
         place_.bad_entry.assign(entry.substr(0, shown_entry_limit));
         place_.bad_entry_size = entry.size();

@@ -58,6 +58,17 @@ struct ListPlace {
   // there after it (separators and a slash are no entries): the rest of the
   // line, passed over unexamined by the read, held more than the list took.
   bool entries_left = false;
+  // With entries_left: the first of those entries, its first
+  // `shown_entry_limit` characters.
+  std::string left_entry;
+  // Variables the list left as they were: taken by empty entries (a comma
+  // after a comma, r*) or not reached before a slash ended the list. `nulls`
+  // counts them; `first_null` is the place in the list (from 0) of the first.
+  std::size_t nulls = 0;
+  std::size_t first_null = 0;
+  // After Outcome::end: the variables the list had reached (filled or left
+  // empty) when the input ended.
+  std::size_t reached = 0;
   // After Outcome::error from a conversion: the entry that could not be
   // converted, its first `shown_entry_limit` characters, and its length.
   std::string bad_entry;

@@ -249,9 +249,9 @@ Outcome Io::read_list(int unit, std::span<const ListTarget> targets, Branches br
 }
 
 Io::LineShape Io::last_line(int unit) {
-  const FileChannel* ch = channel(unit);
-  if (ch == nullptr) return {};
-  return {ch->line_number(), ch->line_columns(), ch->line_ended()};
+  const LineInput* in = unit == console_unit ? static_cast<const LineInput*>(&console_) : channel(unit);
+  if (in == nullptr) return {};
+  return {in->line_number(), in->line_columns(), in->line_ended(), in->line_text()};
 }
 
 bool Io::open(int unit, std::string_view name, OpenStatus status, Branches branches) {

@@ -111,13 +111,15 @@ class Io {
   // its last line held more entries than it took, the entry it could not
   // convert.
   const ListPlace& last_list() const { return free_form_.place(); }
-  // The line last read from a file channel: its line in the file, its length
-  // in columns (TABs expanded), and whether a line end followed it (a last
-  // line that the file ends inside has none). All zero for a free channel.
+  // The line last read from a file channel or the console: its line in the
+  // file, its length in columns (TABs expanded), whether a line end followed
+  // it (a last line that the file ends inside has none), and its text, valid
+  // until the channel's next read. All zero for a free channel.
   struct LineShape {
     std::int64_t number = 0;
     std::size_t columns = 0;
     bool ended = false;
+    std::string_view text;
   };
   LineShape last_line(int unit);
 

@@ -34,16 +34,20 @@ class LineInput {
   // input ends inside has none.
   std::size_t line_columns() const { return line_columns_; }
   bool line_ended() const { return line_ended_; }
+  // The line last handed out; valid as long as the line itself.
+  std::string_view line_text() const { return line_text_; }
 
  protected:
   // Counts a line handed out and keeps its shape.
   void count_line(std::string_view line, bool ended) {
     ++line_number_;
+    line_text_ = line;
     line_columns_ = line.size();
     line_ended_ = ended;
   }
 
   std::int64_t line_number_ = 0;
+  std::string_view line_text_;
   std::size_t line_columns_ = 0;
   bool line_ended_ = true;
 };

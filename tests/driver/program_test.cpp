@@ -516,13 +516,26 @@ TEST_F(Program, FiftyMegabyteLinesOfTheSmallRun) {
     const Exit e = run(joined(answers));
     ASSERT_EQ(0, e.signal);
     EXPECT_EQ(0, e.status) << e.err;
-    // What follows the last value of a year record is passed over, and told.
-    const std::string extra =
-        c.line == Long::year_record
-            ? "fauxcrn: warning: recon.txt: year lines with more entries than the year and 3 values: 1, the first "
-              "at line 2; the extra entries are passed over\n"
+    // What follows the last value of a record is passed over, and told; so
+    // is a file name answer longer than its field, shown by its first
+    // characters.
+    std::string extra;
+    if (c.line == Long::year_record) {
+      extra = "fauxcrn: warning: recon.txt: year lines with more entries than the year and 3 values: 1, the first "
+              "at line 2; the extra entries are passed over\n";
+    }
+    if (c.line == Long::coordinate_record) {
+      extra = "fauxcrn: warning: xy.txt: coordinate lines with more than two numbers: 1, the first at line 1; the "
+              "numbers after the second are passed over, and an id column before the coordinates is read as a "
+              "coordinate\n";
+    }
+    const std::string cut =
+        c.line == Long::file_answer
+            ? "fauxcrn: warning: the file name typed is longer than 40 characters and is cut to 'nothing" +
+                  std::string(33, 'x') + "'; the whole name typed is 'nothing" + std::string(193, 'x') + "...' (" +
+                  std::to_string(fifty_megabytes + 7) + " characters)\n"
             : "";
-    EXPECT_EQ(extra + extra + small_gap_warning, e.err);
+    EXPECT_EQ(cut + extra + extra + small_gap_warning, e.err);
     EXPECT_EQ(c.line == Long::file_answer ? inserted(console, ask_xy, xy_not_found + ask_xy) : console, e.out);
     EXPECT_EQ(read_file(fixtures / "small_headers.txt"), read_file(work_ / "SW_Recon_Headers.txt"));
     EXPECT_EQ(read_file(fixtures / "small.crn"), read_file(work_ / "!SW.CRN"));

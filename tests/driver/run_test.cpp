@@ -262,12 +262,16 @@ TEST_F(Run, LongFileNames) {
 
 TEST_F(Run, SlashAtAFileQuestionEndsTheRun) {
   put_small_inputs();
+  // An answer longer than the slash, an absolute path as likely as not, is
+  // told on the error stream.
   for (const std::string answer : {"/", "/xy.txt", "//", "/ anything"}) {
     SCOPED_TRACE(answer);
+    const std::string told = answer == "/" ? "" : "fauxcrn: warning: an answer beginning with / ends the run, so '" + answer +
+                                                      "' is not opened; batch mode takes absolute paths (fauxcrn --help)\n";
     const Result first = run(answer + "\n");
     EXPECT_EQ(0, first.status);
     EXPECT_EQ(intro + ask_xy, first.out);
-    EXPECT_EQ("", first.err);
+    EXPECT_EQ(told, first.err);
 
     const Result second = run("xy.txt\n1\n" + answer + "\n");
     EXPECT_EQ(0, second.status);
@@ -276,7 +280,7 @@ TEST_F(Run, SlashAtAFileQuestionEndsTheRun) {
                             "   Line 3    33.300  -110.100\n") +
                   grid_count("    3") + ask_recon,
               second.out);
-    EXPECT_EQ("", second.err);
+    EXPECT_EQ(told, second.err);
     EXPECT_TRUE(outputs().empty());
   }
 }
@@ -294,7 +298,9 @@ TEST_F(Run, FileQuestionsAskAgainUntilAFileOpens) {
       "   Line 1    35.750  -105.250\n   Line 2    36.500  -104.000\n   Line 3    33.300  -110.100\n" +
       ask_order + grid_count("    3") + ask_recon + recon_not_found + ask_recon;
   EXPECT_EQ(expected, r.out);
-  EXPECT_EQ("", r.err);
+  EXPECT_EQ("fauxcrn: warning: an answer beginning with / ends the run, so '/recon.txt' is not opened; batch mode "
+            "takes absolute paths (fauxcrn --help)\n",
+            r.err);
 
   // An answer that begins with a blank is never the exit: it names a file.
   const Result blank_slash = run(" /\n/\n");
@@ -497,7 +503,7 @@ TEST_F(Run, WarningsAboutTheDataGoOnlyToTheErrorStream) {
        "t\n1900 1 2 -99.999\n1901 3 3 1\n1902 1 1 2\n1903 2 2 2\n1904 -99.999 NaN 2\n", "",
        w + "r.txt: grid points with missing values inside their series: 2 (first gap: GP0001 in 1901 at line 3, "
            "GP0002 in 1903 at line 5); the values after a gap are dated as if there were none\n"},
-      {"coordinate lines passed over", "lat lon\n1 2\nbad line\n3 4\n5\nx\n6 7 8\n", recon,
+      {"coordinate lines passed over", "lat lon\n1 2\nbad line\n3 4\nx\n6 7\n", recon,
        // Heading lines before the first record are normal.
        "lat lon\nLatitude Longitude\n1 2\n3 4\n6 7\n", recon,
        w + "x.txt: coordinate lines passed over because they could not be read: 2, the first at line 3\n", ""},
