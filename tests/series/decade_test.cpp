@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -48,6 +49,24 @@ TEST(Decade, YearWidth) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.year);
     EXPECT_EQ(series::year_width(c.year), c.width);
+  }
+}
+
+// The years whose index records read back: record years from -999 to 9999,
+// and the record after a last value in slot 10 is one of them.
+TEST(Decade, IndexYearsThatFit) {
+  struct Case {
+    std::int64_t first, last;
+    bool fit;
+  };
+  const Case cases[] = {
+      {1700, 2000, true},   {-999, -990, true},  {-1000, -990, false}, {-1005, 1700, false},
+      {9990, 9998, true},   {1700, 9999, false}, {9999, 9999, false},  {10000, 10005, false},
+      {-9, -1, true},  // the record after a last value in -1 is dated 0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + " to " + std::to_string(c.last));
+    EXPECT_EQ(c.fit, series::index_years_fit(c.first, c.last));
   }
 }
 

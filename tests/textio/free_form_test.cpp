@@ -354,6 +354,48 @@ TEST(FreeFormRead, PlaceOfTheList) {
   EXPECT_EQ(1000u, reader.place().bad_entry_size);
 }
 
+// The variables a list left as they were, counted with the place of the
+// first; the variables reached when the input ended; the first entry after a
+// full list. Four floats each, with one integer before them in the list.
+TEST(FreeFormRead, EmptyEntriesReachAndWhatIsLeft) {
+  struct Case {
+    std::string_view text;
+    Outcome outcome;
+    std::size_t nulls, first_null, reached;
+    std::string_view left_entry;
+  };
+  const Case cases[] = {
+      {"1 2 3 4 5\n", Outcome::done, 0, 0, 0, ""},
+      {"1,2,,4,5\n", Outcome::done, 1, 2, 0, ""},
+      {",2,3,4,5\n", Outcome::done, 1, 0, 0, ""},       // a comma opening the list
+      {"1 2 / 4 5\n", Outcome::done, 3, 2, 0, ""},      // the rest of the list after a slash
+      {"1 2 2* 5\n", Outcome::done, 2, 2, 0, ""},
+      {"1 2 9* 5\n", Outcome::done, 3, 2, 0, "5"},      // only the variables that are there
+      {"1,,\n,4 5\n", Outcome::done, 2, 1, 0, ""},     // nulls over a line end
+      {"1 2 3\n", Outcome::end, 0, 0, 3, ""},
+      {"1 2 3\n4\n", Outcome::end, 0, 0, 4, ""},
+      {"1,,3\n", Outcome::end, 1, 1, 3, ""},
+      {"1 2 3 4 5 6.5 x\n", Outcome::done, 0, 0, 0, "6.5"},
+      {"1 2 3 4 5 , NaN\n", Outcome::done, 0, 0, 0, "NaN"},
+      {"1 2 3 4 5 /6\n", Outcome::done, 0, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    StringLineInput in(c.text);
+    FreeFormReader reader;
+    std::int32_t year = year_before;
+    std::vector<float> values(4, S);
+    const ListTarget targets[] = {list_int(year), list_floats(values)};
+    ASSERT_EQ(c.outcome, reader.read(in, targets).outcome);
+    const ListPlace& place = reader.place();
+    EXPECT_EQ(c.nulls, place.nulls);
+    if (c.nulls > 0) EXPECT_EQ(c.first_null, place.first_null);
+    if (c.outcome == Outcome::end) EXPECT_EQ(c.reached, place.reached);
+    EXPECT_EQ(!c.left_entry.empty(), place.entries_left);
+    if (place.entries_left) EXPECT_EQ(c.left_entry, place.left_entry);
+  }
+}
+
 // Whatever way an entry is read, quick or general, it gives the nearest
 // float: the same as from_chars on the entry.
 TEST(FreeFormRead, EveryEntryIsTheNearestFloat) {
