@@ -89,20 +89,15 @@ bool assign(std::string_view value, std::uint64_t repeat, Slots& slots, std::str
   return true;
 }
 
-// Notes that the variables from `from` up to the slots' position were left
-// as they were.
-void note_nulls(ListPlace& place, std::size_t from, const Slots& slots) {
+// Passes over `n` variables for empty entries (as many as there are), and
+// notes them in `place`.
+void skip_nulls(ListPlace& place, std::uint64_t n, Slots& slots) {
+  const std::size_t from = slots.position();
+  slots.skip(n);
   const std::size_t to = slots.position();
   if (to == from) return;
   if (place.nulls == 0) place.first_null = from;
   place.nulls += to - from;
-}
-
-// Passes over `n` variables for empty entries.
-void skip_nulls(ListPlace& place, std::uint64_t n, Slots& slots) {
-  const std::size_t from = slots.position();
-  slots.skip(n);
-  note_nulls(place, from, slots);
 }
 
 // One entry (no separators inside): a value, r*v or r*.
@@ -193,9 +188,7 @@ RawOutcome FreeFormReader::read(LineInput& in, std::span<const ListTarget> targe
       }
       if (*p == '/') {
         place_.last_line = in.line_number();
-        const std::size_t from = slots.position();
-        slots.skip(repeat_cap);
-        note_nulls(place_, from, slots);
+        skip_nulls(place_, repeat_cap, slots);
         return done;
       }
 
