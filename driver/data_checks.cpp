@@ -244,111 +244,75 @@ void DataChecks::unreadable_year_record(textio::Io& io, std::int32_t number,
 
 std::vector<std::string> DataChecks::summary(std::int32_t nyears, bool complete) const {
   std::vector<std::string> lines;
-  const auto first = [](const Tally& t) { return t.named.front(); };
-  const auto count = [](const Tally& t) { return number(t.count); };
+  // The three forms of a summary line, for a kind met at least once:
+  //   FILE: what: N, the first <first><its first occurrence><after>
+  //   FILE: what: N (<open><the first occurrences>)<after>
+  //   FILE: <before><the one occurrence><after>
+  const auto counted = [&](const std::string& file, const Tally& t, std::string_view what, std::string_view first,
+                           std::string_view after) {
+    if (t.count == 0) return;
+    lines.push_back(file + std::string(what) + ": " + number(t.count) + ", the first " + std::string(first) +
+                    t.named.front() + std::string(after));
+  };
+  const auto listed = [&](const std::string& file, const Tally& t, std::string_view what, std::string_view open,
+                          std::string_view after) {
+    if (t.count == 0) return;
+    lines.push_back(file + std::string(what) + ": " + number(t.count) + " (" + std::string(open) + named_list(t) +
+                    ")" + std::string(after));
+  };
+  const auto once = [&](const std::string& file, const Tally& t, std::string_view before, std::string_view after) {
+    if (t.count > 0) lines.push_back(file + std::string(before) + t.named.front() + std::string(after));
+  };
 
   const std::string coordinates = std::string(warning) + coordinate_name_ + ": ";
-  if (passed_over_.count > 0) {
-    lines.push_back(coordinates + "coordinate lines passed over because they could not be read: " +
-                    count(passed_over_) + ", the first at line " + first(passed_over_));
-  }
-  if (spread_records_.count > 0) {
-    lines.push_back(coordinates + "coordinate records spread over more than one line: " + count(spread_records_) +
-                    ", the first at " + first(spread_records_) +
-                    "; a line with one number takes the next line's first number as its second, and every "
-                    "later grid point shifts");
-  }
-  if (extra_numbers_.count > 0) {
-    lines.push_back(coordinates + "coordinate lines with more than two numbers: " + count(extra_numbers_) +
-                    ", the first at line " + first(extra_numbers_) +
-                    "; the numbers after the second are passed over, and an id column before the coordinates "
-                    "is read as a coordinate");
-  }
-  if (empty_coordinates_.count > 0) {
-    lines.push_back(coordinates + "coordinate records with empty entries (two commas in a row, a slash, r*): " +
-                    count(empty_coordinates_) + ", the first at line " + first(empty_coordinates_) +
-                    "; an empty entry keeps the number of the record before");
-  }
-  if (coordinate_cut_.count > 0) {
-    lines.push_back(coordinates + "the file ends inside a coordinate record at line " + first(coordinate_cut_) +
-                    "; the record is dropped");
-  }
-  if (out_of_range_.count > 0) {
-    lines.push_back(coordinates +
-                    "grid points out of range (latitude outside -90 to 90 or longitude outside -360 to 360): " +
-                    count(out_of_range_) + ", the first " + first(out_of_range_));
-  }
-  if (sign_hidden_.count > 0) {
-    lines.push_back(coordinates + "grid points with a coordinate between -1 and 0, whose minus sign the header "
-                                  "line cannot show: " +
-                    count(sign_hidden_) + ", the first " + first(sign_hidden_));
-  }
+  counted(coordinates, passed_over_, "coordinate lines passed over because they could not be read", "at line ", "");
+  counted(coordinates, spread_records_, "coordinate records spread over more than one line", "at ",
+          "; a line with one number takes the next line's first number as its second, and every later grid point "
+          "shifts");
+  counted(coordinates, extra_numbers_, "coordinate lines with more than two numbers", "at line ",
+          "; the numbers after the second are passed over, and an id column before the coordinates is read as a "
+          "coordinate");
+  counted(coordinates, empty_coordinates_, "coordinate records with empty entries (two commas in a row, a slash before the end of a record, r*)",
+          "at line ", "; an empty entry keeps the number read before it");
+  once(coordinates, coordinate_cut_, "the file ends inside a coordinate record at line ", "; the record is dropped");
+  counted(coordinates, out_of_range_,
+          "grid points out of range (latitude outside -90 to 90 or longitude outside -360 to 360)", "", "");
+  counted(coordinates, sign_hidden_,
+          "grid points with a coordinate between -1 and 0, whose minus sign the header line cannot show", "", "");
   if (ngrid_ == 0) lines.push_back(coordinates + "no grid points");
   if (!reconstruction_read_) return lines;
 
   const std::string reconstruction = std::string(warning) + reconstruction_name_ + ": ";
-  if (title_record_.count > 0) {
-    lines.push_back(reconstruction + "the title line " + first(title_record_) +
-                    "; it is taken as the title, and that year is not read");
-  }
+  once(reconstruction, title_record_, "the title line ", "; it is taken as the title, and that year is not read");
   if (complete && nyears == 0) lines.push_back(reconstruction + "no year records");
-  if (out_of_step_.count > 0) {
-    lines.push_back(reconstruction + "year records that are not consecutive years: " + count(out_of_step_) +
-                    ", the first at line " + first(out_of_step_) +
-                    "; every record is dated as the first year plus its number");
-  }
-  if (entries_left_.count > 0) {
-    const std::string took = ngrid_ == 0 ? std::string() : " and " + values(ngrid_);
-    lines.push_back(reconstruction + "year lines with more entries than the year" + took + ": " +
-                    count(entries_left_) + ", the first at line " + first(entries_left_) +
-                    "; the extra entries are passed over");
-  }
-  if (empty_values_.count > 0) {
-    lines.push_back(reconstruction +
-                    "values left empty (two commas in a row, a slash before the end of a year record, r*): " +
-                    count(empty_values_) + ", the first at line " + first(empty_values_) +
-                    "; each is kept as 0 and converted as data");
-  }
-  if (record_cut_.count > 0) {
-    lines.push_back(reconstruction + "the file ends inside a year record at line " + first(record_cut_) +
-                    "; the record is dropped");
-  }
-  if (no_line_end_.count > 0) {
-    lines.push_back(reconstruction + "the last line (line " + first(no_line_end_) +
-                    ") has no line end: the file may have been cut short, and a value cut short reads as "
-                    "another number (-99.999 cut to -9)");
-  }
-  if (gapped_.count > 0) {
-    lines.push_back(reconstruction + "grid points with missing values inside their series: " + count(gapped_) +
-                    " (first gap: " + named_list(gapped_) + "); the values after a gap are dated as if there were none");
-  }
-  if (without_values_.count > 0) {
-    lines.push_back(reconstruction + "grid points without a single value: " + count(without_values_) + " (" +
-                    named_list(without_values_) + "); they get a header line and no records");
-  }
-  if (far_values_.count > 0) {
-    lines.push_back(reconstruction + "values more than 10 standard deviations from the mean of the rest of their "
-                                     "series: " +
-                    count(far_values_) + " (" + named_list(far_values_) +
-                    "); a fill value other than the marker -99.999 is converted as data");
-  }
+  counted(reconstruction, out_of_step_, "year records that are not consecutive years", "at line ",
+          "; every record is dated as the first year plus its number");
+  counted(reconstruction, entries_left_,
+          "year lines with more entries than the year" + (ngrid_ == 0 ? std::string() : " and " + values(ngrid_)),
+          "at line ", "; the extra entries are passed over");
+  counted(reconstruction, empty_values_,
+          "values left empty (two commas in a row, a slash before the end of a year record, r*)", "at line ",
+          "; each is kept as 0 and converted as data");
+  once(reconstruction, record_cut_, "the file ends inside a year record at line ", "; the record is dropped");
+  once(reconstruction, no_line_end_, "the last line (line ",
+       ") has no line end: the file may have been cut short, and a value cut short reads as another number "
+       "(-99.999 cut to -9)");
+  listed(reconstruction, gapped_, "grid points with missing values inside their series", "first gap: ",
+         "; the values after a gap are dated as if there were none");
+  listed(reconstruction, without_values_, "grid points without a single value", "",
+         "; they get a header line and no records");
+  listed(reconstruction, far_values_, "values more than 10 standard deviations from the mean of the rest of their series",
+         "", "; a fill value other than the marker -99.999 is converted as data");
 
   const std::string chronology = std::string(warning) + chronology_name_ + ": ";
-  if (unreadable_values_.count > 0) {
-    lines.push_back(chronology + "index values the chronology records cannot hold: " + count(unreadable_values_) +
-                    " (" + named_list(unreadable_values_) +
-                    "); from 9.990 to 9.999 a value reads back as the end of its series, and from 10.000 on "
-                    "(or below -0.999) it is written as asterisks: the chronology will not read back whole");
-  }
-  if (unreadable_years_.count > 0) {
-    lines.push_back(chronology + "series with years the chronology records cannot hold (they hold -999 to 9998): " +
-                    count(unreadable_years_) + " (" + named_list(unreadable_years_) +
-                    "): the chronology will not read back whole");
-  }
+  listed(chronology, unreadable_values_, "index values the chronology records cannot hold", "",
+         "; from 9.990 to 9.999 a value reads back as the end of its series, and from 10.000 on (or below -0.999) "
+         "it is written as asterisks, so the chronology will not read back whole");
+  listed(chronology, unreadable_years_, "series with years the chronology records cannot hold (they hold -999 to 9998)",
+         "", "; the chronology will not read back whole");
   if (region_.find(' ') != std::string::npos) {
-    lines.push_back(std::string(warning) + "the region id '" + region_ +
-                    "' holds a blank: the output files are named '" + headers_name_ + "' and '" +
-                    chronology_name_ + "'");
+    lines.push_back(std::string(warning) + "the region id '" + region_ + "' holds a blank: the output files are named '" +
+                    headers_name_ + "' and '" + chronology_name_ + "'");
   }
   return lines;
 }

@@ -67,8 +67,8 @@ TEST_F(Run, EachFindingHasATwinThatReadsTheSame) {
                         "after the second are passed over, and an id column before the coordinates is read as a "
                         "coordinate\n")},
       {"an empty coordinate entry", "1 2\n3 /\n5 6\n", recon, answers, "1 2\n3 2\n5 6\n", recon, answers,
-       read_and_end(w + "x.txt: coordinate records with empty entries (two commas in a row, a slash, r*): 1, the "
-                        "first at line 2; an empty entry keeps the number of the record before\n")},
+       read_and_end(w + "x.txt: coordinate records with empty entries (two commas in a row, a slash before the end of a record, r*): 1, the "
+                        "first at line 2; an empty entry keeps the number read before it\n")},
       {"a coordinate record the file ends inside", xy + "7\n", recon, answers, xy, recon, answers,
        read_and_end(w + "x.txt: the file ends inside a coordinate record at line 4; the record is dropped\n")},
       // After the first five records, which the order check shows.
@@ -154,7 +154,7 @@ TEST_F(Run, ValuesFarOutsideAndIndexValuesTheChronologyCannotHold) {
   const std::string fill = "; a fill value other than the marker -99.999 is converted as data\n";
   const std::string cannot_hold =
       "; from 9.990 to 9.999 a value reads back as the end of its series, and from 10.000 on (or below -0.999) it "
-      "is written as asterisks: the chronology will not read back whole\n";
+      "is written as asterisks, so the chronology will not read back whole\n";
   // With n - 1 zeros and a 1 the 1 stands (n - 1) / sqrt(n) deviations
   // above the mean: 44.989 for 2026 values, 45.033 for 2030.
   const Case cases[] = {
@@ -204,7 +204,7 @@ TEST_F(Run, YearsTheChronologyCannotHold) {
     EXPECT_EQ(c.told ? w + "!SW.CRN: series with years the chronology records cannot hold (they hold -999 to 9998): "
                            "1 (GP0001: " +
                            std::to_string(c.first_year) + " to " + std::to_string(c.first_year + 2) +
-                           "): the chronology will not read back whole\n"
+                           "); the chronology will not read back whole\n"
                      : "",
               r.err);
   }
