@@ -75,10 +75,6 @@ bool is_written_number(std::string_view entry) {
   return textio::parse_real(entry, -1, value);
 }
 
-bool is_latitude(float x) { return x >= -90.0f && x <= 90.0f; }
-bool is_longitude(float x) { return x >= -360.0f && x <= 360.0f; }
-bool hides_sign(float x) { return x < 0.0f && x > -1.0f; }
-
 // The names of the first occurrences, separated by commas, and "..." after
 // them when there were more.
 template <typename Tally>

@@ -49,10 +49,8 @@ class DataChecks {
   // Grid point `grid_point` (from 1) was read from the record at `place`.
   void grid_point(std::int32_t grid_point, float lat, float lon, bool latitude_first,
                   const textio::ListPlace& place) {
-    const bool in_range = lat >= -90.0f && lat <= 90.0f && lon >= -360.0f && lon <= 360.0f;
-    const bool sign_hidden = (lat < 0.0f && lat > -1.0f) || (lon < 0.0f && lon > -1.0f);
-    if (place.first_line != place.last_line || place.entries_left || place.nulls != 0 || !in_range ||
-        sign_hidden) {
+    if (place.first_line != place.last_line || place.entries_left || place.nulls != 0 ||
+        !(is_latitude(lat) && is_longitude(lon)) || hides_sign(lat) || hides_sign(lon)) {
       unusual_grid_point(grid_point, lat, lon, latitude_first, place);
     }
   }
@@ -121,6 +119,12 @@ class DataChecks {
     }
   };
   static constexpr std::size_t listed = 5;  // occurrences named where a summary lists them
+
+  static bool is_latitude(float x) { return x >= -90.0f && x <= 90.0f; }
+  static bool is_longitude(float x) { return x >= -360.0f && x <= 360.0f; }
+  // The header line's degrees and minutes show no sign for a coordinate
+  // between -1 and 0.
+  static bool hides_sign(float x) { return x < 0.0f && x > -1.0f; }
 
   void passed_over(std::int64_t line);
   void unusual_grid_point(std::int32_t grid_point, float lat, float lon, bool latitude_first,
