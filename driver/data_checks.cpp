@@ -1,11 +1,13 @@
 #include "driver/data_checks.hpp"
 
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <utility>
 
+#include "driver/series_id.hpp"
 #include "textio/decimal.hpp"
 #include "textio/string_input.hpp"
 
@@ -32,11 +34,9 @@ std::string thousandths_text(std::int64_t count) {
 }
 
 // The series id of a grid point, as its header line shows it.
-std::string series_id(std::int32_t grid_point) {
-  std::string id = "GP0000";
-  const std::string digits = number(grid_point);
-  if (digits.size() <= id.size()) id.replace(id.size() - digits.size(), digits.size(), digits);
-  return id;
+std::string id_of(std::int32_t grid_point) {
+  const std::array<char, 6> id = series_id(grid_point);
+  return std::string(id.begin(), id.end());
 }
 
 // "1 value", "3 values".
@@ -106,7 +106,7 @@ void DataChecks::unusual_grid_point(std::int32_t grid_point, float lat, float lo
     extra_numbers_.named.push_back(number(place.last_line));
   }
   if (place.nulls != 0 && empty_coordinates_.add()) empty_coordinates_.named.push_back(line);
-  const std::string where = series_id(grid_point) + " at line " + line;
+  const std::string where = id_of(grid_point) + " at line " + line;
   if (!(is_latitude(lat) && is_longitude(lon)) && out_of_range_.add()) {
     std::string hint;
     if (is_latitude(lon) && is_longitude(lat)) {
@@ -176,7 +176,7 @@ void DataChecks::values_left_empty(const textio::ListPlace& place) {
     // The first value left empty is named where it is known: after an empty
     // year, the next empty place need not follow it.
     empty_values_.named.push_back(number(place.first_line) +
-                                  (year_empty ? "" : " (" + series_id(static_cast<std::int32_t>(place.first_null)) + ")"));
+                                  (year_empty ? "" : " (" + id_of(static_cast<std::int32_t>(place.first_null)) + ")"));
   }
   empty_values_.count += static_cast<std::int64_t>(empty_values);
 }
@@ -202,17 +202,17 @@ void DataChecks::output_files(std::string_view region, std::string headers, std:
 
 void DataChecks::series_with_gap(std::int32_t grid_point, std::size_t record, std::int32_t year) {
   if (gapped_.add(listed)) {
-    gapped_.named.push_back(series_id(grid_point) + " in " + number(year) + " at line " + number(record_line(record)));
+    gapped_.named.push_back(id_of(grid_point) + " in " + number(year) + " at line " + number(record_line(record)));
   }
 }
 
 void DataChecks::series_without_values(std::int32_t grid_point) {
-  if (without_values_.add(listed)) without_values_.named.push_back(series_id(grid_point));
+  if (without_values_.add(listed)) without_values_.named.push_back(id_of(grid_point));
 }
 
 void DataChecks::far_value(std::int32_t grid_point, std::size_t record, std::int32_t year, float value) {
   if (far_values_.add(listed)) {
-    far_values_.named.push_back(series_id(grid_point) + " in " + number(year) + " at line " +
+    far_values_.named.push_back(id_of(grid_point) + " in " + number(year) + " at line " +
                                 number(record_line(record)) + ": " + float_text(value));
   }
 }
@@ -221,12 +221,12 @@ void DataChecks::unreadable_index_value(std::int32_t grid_point, std::int64_t ye
                                         std::int32_t thousandths) {
   if (!unreadable_values_.add(listed)) return;
   const std::string shown = thousandths != INT32_MIN ? thousandths_text(thousandths) : float_text(value);
-  unreadable_values_.named.push_back(series_id(grid_point) + " in " + number(year) + ": " + shown);
+  unreadable_values_.named.push_back(id_of(grid_point) + " in " + number(year) + ": " + shown);
 }
 
 void DataChecks::unreadable_years(std::int32_t grid_point, std::int32_t first, std::int32_t last) {
   if (unreadable_years_.add(listed)) {
-    unreadable_years_.named.push_back(series_id(grid_point) + ": " + number(first) + " to " + number(last));
+    unreadable_years_.named.push_back(id_of(grid_point) + ": " + number(first) + " to " + number(last));
   }
 }
 

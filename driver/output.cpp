@@ -10,6 +10,7 @@
 
 #include "driver/scaling.hpp"
 #include "driver/series_checks.hpp"
+#include "driver/series_id.hpp"
 #include "series/trrw.hpp"
 #include "textio/blank.hpp"
 
@@ -28,18 +29,15 @@ void build_header(Io& io, WorkingSet& ws) {
   textio::BLANK(ws.HEADER, static_cast<int>(ws.HEADER.size()));
   textio::BLANK(ws.SERID, static_cast<int>(ws.SERID.size()));
 
-  std::array<char, 6> id{'G', 'P', '0', '0', '0', '0'};
-  write_number_over(io, id, ws.IGRID);
-  ws.SERID = id;
-  std::array<char, 6> grid_number{'0', '0', '0', '0', '0', '0'};
-  write_number_over(io, grid_number, ws.IGRID);
+  ws.SERID = series_id(ws.IGRID);
+  const std::array<char, 6> grid = grid_number(ws.IGRID);
 
   const std::size_t k = static_cast<std::size_t>(ws.IGRID) - 1;
   const DegreesMinutes lat = split_degrees(ws.LAT[k]);
   const DegreesMinutes lon = split_degrees(ws.LON[k]);
   io.write_internal(ws.HEADER, header,
                     {text_of(ws.REGION), text_of(ws.SERID), ws.SFIRSTYR, ws.SLASTYR, lat.degrees,
-                     lat.minutes, lon.degrees, lon.minutes, text_of(grid_number), text_of(ws.FNAME)});
+                     lat.minutes, lon.degrees, lon.minutes, text_of(grid), text_of(ws.FNAME)});
 }
 
 void write_grid_point(Io& io, WorkingSet& ws, std::span<const float> column, float mean, float sdev) {
@@ -62,17 +60,6 @@ DegreesMinutes split_degrees(float coordinate) {
   const auto degrees = static_cast<std::int32_t>(whole);
   const auto minutes = static_cast<std::int32_t>((a - whole) * 60.0f);
   return {coordinate < 0.0f ? -degrees : degrees, minutes};
-}
-
-void write_number_over(Io& io, std::span<char> field, std::int32_t number) {
-  static const std::array<Layout, 7> layouts{Layout::fixed("(I1)"), Layout::fixed("(I2)"),
-                                             Layout::fixed("(I3)"), Layout::fixed("(I4)"),
-                                             Layout::fixed("(I5)"), Layout::fixed("(I6)"),
-                                             Layout::fixed("(I7)")};
-  std::size_t digits = 1;
-  for (std::int32_t rest = number / 10; rest > 0; rest /= 10) ++digits;
-  digits = std::min({digits, field.size(), layouts.size()});
-  io.write_internal(field.last(digits), layouts[digits - 1], {number});
 }
 
 namespace {

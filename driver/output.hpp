@@ -23,10 +23,6 @@ struct DegreesMinutes {
 // asterisks.
 DegreesMinutes split_degrees(float coordinate);
 
-// Writes `number` (1 or more) over the end of `field`, right-aligned in as
-// many digits as it has: "GP0000" with 12 becomes "GP0012".
-void write_number_over(textio::Io& io, std::span<char> field, std::int32_t number);
-
 // Takes the region id and opens both output files.
 void open_outputs(textio::Io& io, WorkingSet& ws, Answers& answers);
 

@@ -2,12 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <climits>
 #include <cstdint>
 #include <limits>
-#include <sstream>
-#include <string>
 
 namespace driver {
 namespace {
@@ -48,32 +45,6 @@ TEST(SplitDegrees, NoWholeDegreesGiveTheAsteriskSentinel) {
   }
   // The largest 32-bit float below 2^31 still has whole degrees.
   EXPECT_EQ(2147483520, split_degrees(2147483520.0f).degrees);
-}
-
-TEST(WriteNumberOver, SeriesIdsAndGridNumbers) {
-  struct Case {
-    std::int32_t number;
-    std::string series_id, grid_number;
-  };
-  const Case cases[] = {
-      {1, "GP0001", "000001"},     {9, "GP0009", "000009"},     {10, "GP0010", "000010"},
-      {99, "GP0099", "000099"},    {100, "GP0100", "000100"},   {999, "GP0999", "000999"},
-      {1000, "GP1000", "001000"},  {9999, "GP9999", "009999"},  {10000, "G10000", "010000"},
-      {12345, "G12345", "012345"}, {15000, "G15000", "015000"}, {99999, "G99999", "099999"},
-  };
-  std::istringstream in;
-  std::ostringstream out, err;
-  textio::Io io(in, out, err, textio::IoSettings{});
-  for (const Case& c : cases) {
-    std::array<char, 6> id{'G', 'P', '0', '0', '0', '0'};
-    std::array<char, 6> grid{'0', '0', '0', '0', '0', '0'};
-    write_number_over(io, id, c.number);
-    write_number_over(io, grid, c.number);
-    EXPECT_EQ(c.series_id, std::string(id.begin(), id.end()));
-    EXPECT_EQ(c.grid_number, std::string(grid.begin(), grid.end()));
-  }
-  EXPECT_EQ("", out.str());
-  EXPECT_EQ("", err.str());
 }
 
 }  // namespace
