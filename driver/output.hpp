@@ -1,14 +1,15 @@
 #pragma once
-// The region id, the two output files, and the grid-point loop: every grid
-// point's series scaled, its header line written to both files, and its index
-// records appended to the chronology file by TRRW.
+// The region id, the two output files, and the output of one grid point:
+// its header line written to both files, and its index records appended to
+// the chronology file by TRRW.
 
 #include <cstdint>
 #include <span>
 
 #include "driver/answers.hpp"
 #include "driver/channels.hpp"
-#include "driver/working_set.hpp"
+#include "driver/data_checks.hpp"
+#include "driver/text_field.hpp"
 #include "textio/io.hpp"
 
 namespace driver {
@@ -23,15 +24,23 @@ struct DegreesMinutes {
 // asterisks.
 DegreesMinutes split_degrees(float coordinate);
 
-// Takes the region id and opens both output files.
-void open_outputs(textio::Io& io, WorkingSet& ws, Answers& answers);
+// Takes the region id, opens both output files, and returns the id;
+// `checks` learns the files' names.
+TextField<2> open_outputs(textio::Io& io, Answers& answers, DataChecks& checks);
 
-// Sizes the series buffers of the conversion to the reconstruction, before
-// any output file is made: a reconstruction too large for memory then ends
-// the run before it has written anything.
-void prepare_conversion(WorkingSet& ws);
+// What a grid point's header line shows.
+struct HeaderFields {
+  TextField<2> REGION;
+  std::int32_t IGRID;              // the grid point, from 1: its series id and grid number
+  std::int32_t SFIRSTYR, SLASTYR;  // the years of its series
+  float LAT, LON;
+  std::span<const char> FNAME;     // the reconstruction file's name
+};
 
-// Converts and writes every grid point.
-void write_grid_points(textio::Io& io, WorkingSet& ws);
+// Writes a grid point's header line to both files, then its series, the
+// first NVALS values of SERIES with their sample depths in DEPTH, as index
+// records to the chronology file.
+void write_grid_point(textio::Io& io, const HeaderFields& fields, std::int32_t NVALS, std::span<float> SERIES,
+                      std::span<std::int32_t> DEPTH);
 
 }  // namespace driver

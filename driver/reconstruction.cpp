@@ -4,6 +4,7 @@
 #include <string>
 
 #include "driver/channels.hpp"
+#include "driver/years.hpp"
 
 namespace driver {
 
@@ -12,54 +13,61 @@ namespace {
 using textio::Io;
 using textio::Outcome;
 
-// Reads the year records; returns when the file ends.
-void read_year_records(Io& io, WorkingSet& ws, Answers& answers) {
+// Reads the year records into `recon`; returns when the file ends, with
+// NYEARS one past the last record read.
+void read_year_records(Io& io, Reconstruction& recon, Answers& answers, DataChecks& checks) {
   static const textio::Layout error_line = textio::Layout::fixed("(/,1X,A,I6)");
-  ws.NYEARS = 1;
+  std::int32_t IYEAR = 0;  // an empty entry keeps the year before
+  recon.NYEARS = 1;
   for (;;) {
-    const std::array targets{textio::list_int(ws.IYEAR), textio::list_floats(ws.RECON.next_row())};
+    const std::array targets{textio::list_int(IYEAR), textio::list_floats(recon.RECON.next_row())};
     switch (io.read_list(input_unit, targets, textio::on_error | textio::on_end)) {
       case Outcome::done:
-        ws.RECON.keep_row();
+        recon.RECON.keep_row();
         break;
       case Outcome::end:
-        ws.checks.reconstruction_file_ended(io.last_list(), io.last_line(input_unit));
+        checks.reconstruction_file_ended(io.last_list(), io.last_line(input_unit));
         return;
       case Outcome::error: {
         // Where the record stands and the entry that could not be read go to
         // the error stream; the step's own line to the console.
-        ws.checks.unreadable_year_record(io, ws.NYEARS, io.last_list());
-        const textio::Value line[] = {"Error reading the Corvane reconstructions: line ", ws.NYEARS};
+        checks.unreadable_year_record(io, recon.NYEARS, io.last_list());
+        const textio::Value line[] = {"Error reading the Corvane reconstructions: line ", recon.NYEARS};
         answers.stop_on_bad_input(io, reconstruction_file, error_line, line, {});
       }
     }
-    if (ws.NYEARS == 1) ws.FIRSTYR = ws.IYEAR;
-    ws.checks.year_record(ws.NYEARS, ws.IYEAR, ws.FIRSTYR, io.last_list());
-    ++ws.NYEARS;
+    if (recon.NYEARS == 1) recon.FIRSTYR = IYEAR;
+    checks.year_record(recon.NYEARS, IYEAR, recon.FIRSTYR, io.last_list());
+    ++recon.NYEARS;
   }
 }
 
 }  // namespace
 
-void read_reconstruction(Io& io, WorkingSet& ws, Answers& answers) {
-  answers.open_input(io, input_unit, reconstruction_file, ws.FNAME);
+Reconstruction read_reconstruction(Io& io, Answers& answers, std::int32_t ngrid, DataChecks& checks) {
+  Reconstruction recon;
+  answers.open_input(io, input_unit, reconstruction_file, recon.FNAME);
 
+  // The title line is read as a title and not kept: the chronology file's
+  // header lines take its place.
   static const textio::Layout title = textio::Layout::fixed("(A)");
-  (void)io.read(input_unit, title, {textio::target(ws.TITLE)}, textio::no_branch);
+  TextField<80> TITLE = blank_field<80>();
+  (void)io.read(input_unit, title, {textio::target(TITLE)}, textio::no_branch);
 
-  ws.checks.reconstruction_file(answers.input_name(reconstruction_file, ws.FNAME), ws.NGRID);
+  checks.reconstruction_file(answers.input_name(reconstruction_file, recon.FNAME), ngrid);
   const textio::Io::LineShape title_line = io.last_line(input_unit);
-  ws.checks.title_line(title_line.text, title_line.number);
-  ws.RECON = ReconStore(static_cast<std::size_t>(ws.NGRID));
-  read_year_records(io, ws, answers);
-  --ws.NYEARS;
-  ws.LASTYR = year_plus(ws.FIRSTYR, std::int64_t{ws.NYEARS} - 1);
+  checks.title_line(title_line.text, title_line.number);
+  recon.RECON = ReconStore(static_cast<std::size_t>(ngrid));
+  read_year_records(io, recon, answers, checks);
+  --recon.NYEARS;
+  recon.LASTYR = year_plus(recon.FIRSTYR, std::int64_t{recon.NYEARS} - 1);
 
   static const textio::Layout report = textio::Layout::fixed("(/,1X,A,3I6)");
   io.write(textio::console_unit, report,
-           {"Corvane reconstructions read: ", ws.FIRSTYR, ws.LASTYR, ws.NYEARS});
+           {"Corvane reconstructions read: ", recon.FIRSTYR, recon.LASTYR, recon.NYEARS});
   io.close(input_unit);
-  ws.checks.report(io, ws.NYEARS);
+  checks.report(io, recon.NYEARS);
+  return recon;
 }
 
 }  // namespace driver

@@ -1,17 +1,23 @@
 #include "driver/run.hpp"
 
+#include <algorithm>
 #include <cerrno>
-#include <memory>
+#include <cstddef>
+#include <cstdint>
 #include <new>
 #include <ostream>
+#include <span>
 #include <sstream>
 #include <streambuf>
 
+#include "driver/conversion_buffers.hpp"
 #include "driver/coordinates.hpp"
+#include "driver/data_checks.hpp"
 #include "driver/dialogue.hpp"
 #include "driver/output.hpp"
 #include "driver/reconstruction.hpp"
-#include "driver/working_set.hpp"
+#include "driver/scaling.hpp"
+#include "driver/series_checks.hpp"
 
 namespace driver {
 
@@ -28,7 +34,29 @@ void introduction(Io& io) {
             "and the reconstructions produced by Ostrel are in column ASCII format."});
 }
 
-[[noreturn]] void end_of_run(Io& io, const WorkingSet& ws, const Answers& answers) {
+// Converts every grid point, block by block: its column of values is
+// gathered into a series, scaled, checked, and written with its header line.
+void convert_grid_points(Io& io, const GridPoints& grid, const Reconstruction& recon, const TextField<2>& REGION,
+                         ConversionBuffers& buffers, DataChecks& checks) {
+  const auto ngrid = static_cast<std::size_t>(std::max(grid.NGRID, 0));
+  const auto nyears = static_cast<std::size_t>(std::max(recon.NYEARS, 0));
+  for (std::size_t first = 0; first < ngrid; first += buffers.block_width) {
+    const std::size_t width = std::min(buffers.block_width, ngrid - first);
+    const ColumnBlock block = copy_block(recon.RECON, first, width, nyears, buffers);
+    for (std::size_t j = 0; j < width; ++j) {
+      const std::size_t k = first + j;
+      const auto IGRID = static_cast<std::int32_t>(k + 1);
+      const std::span<const float> column = block.column(j);
+      const GatheredSeries gathered = gather_series(column, recon.FIRSTYR, buffers.GATHERED);
+      const ScaledSeries scaled = scale_series(gathered.values, block.means[j], block.sdevs[j], buffers.SERIES);
+      check_series(checks, IGRID, column, recon.FIRSTYR, gathered, scaled);
+      write_grid_point(io, {REGION, IGRID, gathered.SFIRSTYR, gathered.SLASTYR, grid.LAT[k], grid.LON[k], recon.FNAME},
+                       static_cast<std::int32_t>(gathered.values.size()), buffers.SERIES, buffers.DEPTH);
+    }
+  }
+}
+
+[[noreturn]] void end_of_run(Io& io, const DataChecks& checks, std::int32_t nyears, const Answers& answers) {
   static const textio::Layout single_blank = textio::Layout::fixed("(' ')");
   io.close(header_unit);
   io.close(chronology_unit);
@@ -36,7 +64,7 @@ void introduction(Io& io) {
   // console window closed at the pause loses nothing.
   io.put_outputs_in_place();
   // What the data look like, once more where the user looks last.
-  ws.checks.report(io, ws.NYEARS);
+  checks.report(io, nyears);
   if (answers.is_dialogue()) {
     io.write(textio::console_unit, single_blank);
     // Both files are complete and in place by now, so the end of the console
@@ -46,20 +74,22 @@ void introduction(Io& io) {
   io.stop();
 }
 
-[[noreturn]] void main_program(Io& io, WorkingSet& ws, Answers& answers) {
+// The run's steps in the order the user meets them, each taking what it
+// reads and returning what it makes; `checks` hears of the data all along.
+[[noreturn]] void main_program(Io& io, Answers& answers) {
+  DataChecks checks;
   if (answers.is_dialogue()) introduction(io);
-  read_coordinates(io, ws, answers);
-  read_reconstruction(io, ws, answers);
-  prepare_conversion(ws);
-  open_outputs(io, ws, answers);
-  write_grid_points(io, ws);
-  end_of_run(io, ws, answers);
+  const GridPoints grid = read_coordinates(io, answers, checks);
+  const Reconstruction recon = read_reconstruction(io, answers, grid.NGRID, checks);
+  ConversionBuffers buffers = prepare_conversion(recon.NYEARS);
+  const TextField<2> REGION = open_outputs(io, answers, checks);
+  convert_grid_points(io, grid, recon, REGION, buffers, checks);
+  end_of_run(io, checks, recon.NYEARS, answers);
 }
 
 int run(Io& io, Answers& answers) {
   try {
-    auto ws = std::make_unique<WorkingSet>();
-    main_program(io, *ws, answers);
+    main_program(io, answers);
   } catch (const textio::RunEnd& end) {
     return end.status;
   } catch (const std::bad_alloc&) {

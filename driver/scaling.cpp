@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "driver/years.hpp"
+
 namespace driver {
 
 void MNSD(std::span<const float> values, std::int32_t n, float& mean, float& sdev,
@@ -94,52 +96,46 @@ void MNSD_columns(const float* columns, std::size_t nyears, std::size_t count, f
   }
 }
 
-bool gather_series(WorkingSet& ws, std::span<const float> column) {
-  ws.NVALS = 0;
+GatheredSeries gather_series(std::span<const float> column, std::int32_t first_year, std::span<float> into) {
+  GatheredSeries gathered;
   const float* x = column.data();
   const std::size_t size = column.size();
   std::size_t first = 0;  // the record of the first valid value
   while (first < size && is_dropped(x[first])) ++first;
-  if (first < size) ws.SFIRSTYR = year_plus(ws.FIRSTYR, static_cast<std::int64_t>(first));
+  if (first == size) {
+    // No values: an empty range that starts at the reconstruction's first year.
+    gathered.SFIRSTYR = first_year;
+    gathered.SLASTYR = year_plus(first_year, -1);
+    return gathered;
+  }
   // From the first valid value on, four records at a time while all four
   // are valid, as they nearly always are; one by one where one is dropped.
-  float* gathered = ws.GATHERED.data();
-  std::int32_t* depth = ws.DEPTH.data();
+  float* kept = into.data();
   std::size_t n = 0;
   std::size_t y = first;
-  const __m128i depths = _mm_set1_epi32(faux_sample_depth);
   for (; y + 4 <= size; y += 4) {
     const __m128 four = _mm_loadu_ps(x + y);
     if (_mm_movemask_ps(valid_lanes(four)) == 0xF) {
-      _mm_storeu_ps(gathered + n, four);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + n), depths);
+      _mm_storeu_ps(kept + n, four);
       n += 4;
       continue;
     }
     for (std::size_t i = y; i < y + 4; ++i) {
-      if (is_dropped(x[i])) continue;
-      gathered[n] = x[i];
-      depth[n++] = faux_sample_depth;
+      if (!is_dropped(x[i])) kept[n++] = x[i];
     }
   }
   for (; y < size; ++y) {
-    if (is_dropped(x[y])) continue;
-    gathered[n] = x[y];
-    depth[n++] = faux_sample_depth;
+    if (!is_dropped(x[y])) kept[n++] = x[y];
   }
-  ws.NVALS = static_cast<std::int32_t>(n);
-  if (ws.NVALS == 0) {
-    // No values: an empty range that starts at the reconstruction's first year.
-    ws.SFIRSTYR = ws.FIRSTYR;
-    ws.SLASTYR = year_plus(ws.FIRSTYR, -1);
-    return false;
-  }
-  ws.SLASTYR = year_plus(ws.SFIRSTYR, std::int64_t{ws.NVALS} - 1);
+  gathered.values = std::span<const float>(kept, n);
+  gathered.SFIRSTYR = year_plus(first_year, static_cast<std::int64_t>(first));
+  gathered.SLASTYR = year_plus(gathered.SFIRSTYR, static_cast<std::int64_t>(n) - 1);
   // The last valid value, found from the end: the loop above pays nothing
   // for it.
-  std::size_t last = column.size() - 1;
-  while (is_dropped(column[last])) --last;
-  return last - first + 1 != static_cast<std::size_t>(ws.NVALS);
+  std::size_t last = size - 1;
+  while (is_dropped(x[last])) --last;
+  gathered.gapped = last - first + 1 != n;
+  return gathered;
 }
 
 std::size_t first_gap(std::span<const float> column) {
@@ -182,50 +178,48 @@ std::pair<float, float> lowest_and_highest(std::span<const float> values) {
   return {low, high};
 }
 
-// Mean and deviation of the gathered values, the first factor, the lowest
-// and highest gathered value, and whether the series has a usable
-// deviation. A single value, or values that are all equal, have none: every
-// value stands at the mean, so each is handed on as 1.0 (and SERIES is
-// filled so).
-bool prepare_scaling(WorkingSet& ws) {
-  const std::size_t n = static_cast<std::size_t>(ws.NVALS);
-  const std::span<const float> gathered(ws.GATHERED.data(), n);
-  ws.FACTOR = 0.2f;
+// The lowest and highest gathered value and the first factor, and whether
+// the series has a usable deviation. A single value, or values that are all
+// equal, have none: every value stands at the mean, so each is handed on as
+// 1.0 (and `into` is filled so).
+bool prepare_scaling(std::span<const float> gathered, std::span<float> into, ScaledSeries& scaled) {
+  const std::size_t n = gathered.size();
+  scaled.FACTOR = 0.2f;
+  scaled.SERIES = std::span<const float>(into.data(), n);
   if (n == 0) return false;
   // The gathered values are finite numbers: the lowest and the highest
   // are equal exactly when all values are.
   const auto [low, high] = lowest_and_highest(gathered);
-  ws.gathered_low = low;
-  ws.gathered_high = high;
-  if (low == high || !(ws.SDEV > 0.0f) || !std::isfinite(ws.SDEV) || !std::isfinite(ws.MEAN)) {
-    std::fill_n(ws.SERIES.begin(), n, 1.0f);
-    ws.series_low = ws.series_high = 1.0f;
+  scaled.gathered_low = low;
+  scaled.gathered_high = high;
+  if (low == high || !(scaled.SDEV > 0.0f) || !std::isfinite(scaled.SDEV) || !std::isfinite(scaled.MEAN)) {
+    std::fill_n(into.begin(), n, 1.0f);
+    scaled.series_low = scaled.series_high = 1.0f;
     return false;
   }
   return true;
 }
 
 // The lowest and the highest scaled value, found by looking at each.
-void find_series_extremes(WorkingSet& ws) {
-  const auto [low, high] = lowest_and_highest(std::span<const float>(ws.SERIES.data(), static_cast<std::size_t>(ws.NVALS)));
-  ws.series_low = low;
-  ws.series_high = high;
+void find_series_extremes(ScaledSeries& scaled) {
+  const auto [low, high] = lowest_and_highest(scaled.SERIES);
+  scaled.series_low = low;
+  scaled.series_high = high;
 }
 
 // The search attempt by attempt: every attempt scales the gathered values
 // afresh and stops at the first negative one.
-void search_every_value(WorkingSet& ws) {
-  const std::size_t n = static_cast<std::size_t>(ws.NVALS);
-  const float* gathered = ws.GATHERED.data();
+void search_every_value(std::span<const float> gathered, std::span<float> into, ScaledSeries& scaled) {
+  const std::size_t n = gathered.size();
   for (;;) {
     bool negative = false;
     for (std::size_t i = 0; i < n && !negative; ++i) {
-      const float scaled = scaled_value(gathered[i], ws.MEAN, ws.SDEV, ws.FACTOR);
-      ws.SERIES[i] = scaled;
-      negative = scaled < 0.0f;
+      const float x = scaled_value(gathered[i], scaled.MEAN, scaled.SDEV, scaled.FACTOR);
+      into[i] = x;
+      negative = x < 0.0f;
     }
     if (!negative) return;
-    ws.FACTOR = ws.FACTOR + -0.01f;
+    scaled.FACTOR = scaled.FACTOR + -0.01f;
   }
 }
 
@@ -234,48 +228,49 @@ void search_every_value(WorkingSet& ws) {
 // For two or more values that differ, no standardised value lies below
 // -(n - 1) / sqrt(n), so the factor reaches a level that keeps every value at
 // or above zero within twenty lowerings.
-void scale_series(WorkingSet& ws) {
-  MNSD(std::span<const float>(ws.GATHERED.data(), static_cast<std::size_t>(ws.NVALS)), ws.NVALS, ws.MEAN,
-       ws.SDEV, 0);
-  scale_series(ws, ws.MEAN, ws.SDEV);
-}
-
-void scale_series(WorkingSet& ws, float mean, float sdev) {
-  ws.MEAN = mean;
-  ws.SDEV = sdev;
-  if (!prepare_scaling(ws)) return;
-  const float lowest = ws.gathered_low;
+ScaledSeries scale_series(std::span<const float> gathered, float mean, float sdev, std::span<float> into) {
+  ScaledSeries scaled;
+  scaled.MEAN = mean;
+  scaled.SDEV = sdev;
+  if (!prepare_scaling(gathered, into, scaled)) return scaled;
+  const float lowest = scaled.gathered_low;
   // With a positive deviation and a positive factor each step of the scaling
   // (subtract, divide, multiply, add, each rounded) keeps the order of the
   // values, so an attempt gives a negative value exactly when it scales the
   // lowest value below zero. The factor is found on that value alone and the
   // series scaled once. Should the factor ever reach zero, every attempt is
   // made in full.
-  while (ws.FACTOR > 0.0f && scaled_value(lowest, ws.MEAN, ws.SDEV, ws.FACTOR) < 0.0f) {
-    ws.FACTOR = ws.FACTOR + -0.01f;
+  float factor = scaled.FACTOR;
+  while (factor > 0.0f && scaled_value(lowest, mean, sdev, factor) < 0.0f) factor = factor + -0.01f;
+  if (!(factor > 0.0f)) {
+    search_every_value(gathered, into, scaled);
+    find_series_extremes(scaled);
+    return scaled;
   }
-  if (!(ws.FACTOR > 0.0f)) {
-    ws.FACTOR = 0.2f;
-    search_every_value(ws);
-    find_series_extremes(ws);
-    return;
-  }
-  const std::size_t n = static_cast<std::size_t>(ws.NVALS);
-  const float* gathered = ws.GATHERED.data();
-  float* series = ws.SERIES.data();
-  const float factor = ws.FACTOR;
-  for (std::size_t i = 0; i < n; ++i) series[i] = scaled_value(gathered[i], mean, sdev, factor);
+  scaled.FACTOR = factor;
+  const std::size_t n = gathered.size();
+  const float* x = gathered.data();
+  float* series = into.data();
+  for (std::size_t i = 0; i < n; ++i) series[i] = scaled_value(x[i], mean, sdev, factor);
   // The scaling keeps the order of the values.
-  ws.series_low = scaled_value(lowest, mean, sdev, factor);
-  ws.series_high = scaled_value(ws.gathered_high, mean, sdev, factor);
+  scaled.series_low = scaled_value(lowest, mean, sdev, factor);
+  scaled.series_high = scaled_value(scaled.gathered_high, mean, sdev, factor);
+  return scaled;
 }
 
-void scale_series_every_attempt(WorkingSet& ws) {
-  MNSD(std::span<const float>(ws.GATHERED.data(), static_cast<std::size_t>(ws.NVALS)), ws.NVALS, ws.MEAN,
-       ws.SDEV, 0);
-  if (!prepare_scaling(ws)) return;
-  search_every_value(ws);
-  find_series_extremes(ws);
+ScaledSeries scale_series(std::span<const float> gathered, std::span<float> into) {
+  float mean = 0, sdev = 0;
+  MNSD(gathered, static_cast<std::int32_t>(gathered.size()), mean, sdev, 0);
+  return scale_series(gathered, mean, sdev, into);
+}
+
+ScaledSeries scale_series_every_attempt(std::span<const float> gathered, std::span<float> into) {
+  ScaledSeries scaled;
+  MNSD(gathered, static_cast<std::int32_t>(gathered.size()), scaled.MEAN, scaled.SDEV, 0);
+  if (!prepare_scaling(gathered, into, scaled)) return scaled;
+  search_every_value(gathered, into, scaled);
+  find_series_extremes(scaled);
+  return scaled;
 }
 
 }  // namespace driver

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <span>
 
-#include "driver/working_set.hpp"
 
 namespace driver {
 
@@ -30,12 +29,22 @@ void MNSD(std::span<const float> values, std::int32_t n, float& mean, float& sde
 // deviation and every scaled value into NaN.
 inline bool is_dropped(float x) { return x == missing_value || !std::isfinite(x); }
 
-// Gathers grid point IGRID's valid values from `column` (its values for year
-// records 1 to NYEARS), in year order: a dropped value leaves no gap. Sets
-// NVALS, SFIRSTYR and SLASTYR. Returns true when values were dropped inside
-// the series (between its first and last valid value), so that the values
-// after them are dated earlier than their records.
-bool gather_series(WorkingSet& ws, std::span<const float> column);
+// One grid point's series as gathered from its column: its valid values in
+// year order, a dropped value leaving no gap, and the years they are dated.
+struct GatheredSeries {
+  std::span<const float> values;  // NVALS values
+  std::int32_t SFIRSTYR = 0, SLASTYR = 0;
+  // Values were dropped inside the series (between its first and last valid
+  // value), so that the values after them are dated earlier than their
+  // records.
+  bool gapped = false;
+};
+
+// Gathers the valid values of `column` (a grid point's values for year
+// records 1 to NYEARS, the first dated `first_year`) into the front of
+// `into`, which has room for the whole column. A column without a valid
+// value gives an empty range that starts at `first_year`.
+GatheredSeries gather_series(std::span<const float> column, std::int32_t first_year, std::span<float> into);
 
 // The record (from 0) of the first value dropped inside a series that has
 // such a gap.
@@ -49,13 +58,26 @@ std::size_t first_gap(std::span<const float> column);
 void MNSD_columns(const float* columns, std::size_t nyears, std::size_t count, float* means,
                   float* sdevs);
 
-// Scales the gathered values into SERIES with the factor search.
-void scale_series(WorkingSet& ws);
-// The same with MEAN and SDEV already found (by MNSD_columns).
-void scale_series(WorkingSet& ws, float mean, float sdev);
+// A series scaled around 1.0, and the figures the scaling found.
+struct ScaledSeries {
+  std::span<const float> SERIES;  // the scaled values, one per gathered value
+  float MEAN = 0, SDEV = 0, FACTOR = 0;
+  // The lowest and the highest of the gathered values and of the scaled
+  // ones, for a series of one value or more.
+  float gathered_low = 0, gathered_high = 0, series_low = 0, series_high = 0;
+};
+
+// Scales the gathered values into the front of `into` with the factor
+// search, their mean and deviation already found (by MNSD_columns). A single
+// value, or values that are all equal, have no usable deviation: every value
+// stands at the mean and is handed on as 1.0. No values: nothing is scaled,
+// and FACTOR is 0.2.
+ScaledSeries scale_series(std::span<const float> gathered, float mean, float sdev, std::span<float> into);
+// The same with the mean and deviation found here by MNSD.
+ScaledSeries scale_series(std::span<const float> gathered, std::span<float> into);
 
 // The same search made attempt by attempt over every value, as the rule
 // reads; scale_series gives the same factor and the same values.
-void scale_series_every_attempt(WorkingSet& ws);
+ScaledSeries scale_series_every_attempt(std::span<const float> gathered, std::span<float> into);
 
 }  // namespace driver

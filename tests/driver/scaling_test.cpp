@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/working_set.hpp"
 
 namespace driver {
 namespace {
@@ -46,16 +45,17 @@ TEST(MNSD, SumsInThirtyTwoBitsInArrayOrder) {
   EXPECT_EQ(0.0f, mean);
 }
 
-// A working set holding one grid point's column, with room for its series as
-// the grid-point loop makes it.
-WorkingSet set_for(const std::vector<float>& column, std::int32_t first_year) {
-  WorkingSet ws;
-  ws.FIRSTYR = first_year;
-  ws.NYEARS = static_cast<std::int32_t>(column.size());
-  ws.GATHERED.assign(column.size(), 0.0f);
-  ws.SERIES.assign(column.size(), 0.0f);
-  ws.DEPTH.assign(column.size(), 0);
-  return ws;
+// One grid point's column gathered as the grid-point loop gathers it, into
+// a buffer with room for the whole column.
+struct Gathered {
+  std::vector<float> buffer;
+  GatheredSeries series;
+  std::vector<float> values() const { return {series.values.begin(), series.values.end()}; }
+};
+Gathered gathered(const std::vector<float>& column, std::int32_t first_year) {
+  Gathered g{std::vector<float>(column.size(), -7.0f), {}};
+  g.series = gather_series(column, first_year, g.buffer);
+  return g;
 }
 
 struct GatherCase {
@@ -78,14 +78,11 @@ TEST(GatherSeries, DropsMissingValuesAndPacksTheRest) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WorkingSet ws = set_for(c.column, 1901);
-    gather_series(ws, c.column);
-    ASSERT_EQ(static_cast<std::int32_t>(c.gathered.size()), ws.NVALS);
-    EXPECT_EQ(c.gathered, std::vector<float>(ws.GATHERED.begin(), ws.GATHERED.begin() + ws.NVALS));
-    EXPECT_EQ(std::vector<std::int32_t>(c.gathered.size(), 10),
-              std::vector<std::int32_t>(ws.DEPTH.begin(), ws.DEPTH.begin() + ws.NVALS));
-    EXPECT_EQ(c.first, ws.SFIRSTYR);
-    EXPECT_EQ(c.last, ws.SLASTYR);
+    const Gathered g = gathered(c.column, 1901);
+    EXPECT_EQ(c.gathered, g.values());
+    EXPECT_EQ(g.buffer.data(), g.series.values.data());
+    EXPECT_EQ(c.first, g.series.SFIRSTYR);
+    EXPECT_EQ(c.last, g.series.SLASTYR);
   }
 }
 
@@ -107,49 +104,44 @@ TEST(GatherSeries, LongColumnsKeepEveryValidValueInOrder) {
       if (kept.empty()) first = y;
       kept.push_back(column[y]);
     }
-    WorkingSet ws = set_for(column, 1901);
-    const bool gap = gather_series(ws, column);
-    ASSERT_EQ(kept, std::vector<float>(ws.GATHERED.begin(), ws.GATHERED.begin() + ws.NVALS));
-    ASSERT_EQ(std::vector<std::int32_t>(kept.size(), 10),
-              std::vector<std::int32_t>(ws.DEPTH.begin(), ws.DEPTH.begin() + ws.NVALS));
+    const Gathered g = gathered(column, 1901);
+    ASSERT_EQ(kept, g.values());
     if (!kept.empty()) {
-      EXPECT_EQ(1901 + static_cast<std::int32_t>(first), ws.SFIRSTYR);
+      EXPECT_EQ(1901 + static_cast<std::int32_t>(first), g.series.SFIRSTYR);
+      EXPECT_EQ(1901 + static_cast<std::int32_t>(first + kept.size()) - 1, g.series.SLASTYR);
       const auto last = static_cast<std::size_t>(kept.back() - 0.5f);
-      EXPECT_EQ(last - first + 1 != kept.size(), gap);
+      EXPECT_EQ(last - first + 1 != kept.size(), g.series.gapped);
     }
   }
 }
 
 TEST(GatherSeries, AllMissingGivesAnEmptyRangeAtTheFirstYear) {
-  const std::vector<float> column{M, M, M};
-  WorkingSet ws = set_for(column, -5);
-  ws.SFIRSTYR = 1234;  // left by an earlier grid point
-  ws.SLASTYR = 1300;
-  ws.NVALS = 2;
-  gather_series(ws, column);
-  EXPECT_EQ(0, ws.NVALS);
-  EXPECT_EQ(-5, ws.SFIRSTYR);
-  EXPECT_EQ(-6, ws.SLASTYR);
+  const Gathered g = gathered({M, M, M}, -5);
+  EXPECT_TRUE(g.series.values.empty());
+  EXPECT_FALSE(g.series.gapped);
+  EXPECT_EQ(-5, g.series.SFIRSTYR);
+  EXPECT_EQ(-6, g.series.SLASTYR);
 }
 
 TEST(GatherSeries, NoYearRecords) {
-  WorkingSet ws = set_for({}, 0);
-  gather_series(ws, {});
-  EXPECT_EQ(0, ws.NVALS);
-  EXPECT_EQ(0, ws.SFIRSTYR);
-  EXPECT_EQ(-1, ws.SLASTYR);
+  const Gathered g = gathered({}, 0);
+  EXPECT_TRUE(g.series.values.empty());
+  EXPECT_EQ(0, g.series.SFIRSTYR);
+  EXPECT_EQ(-1, g.series.SLASTYR);
 }
 
-// Gathers and scales one column; returns the scaled series.
-std::vector<float> scaled(WorkingSet& ws, const std::vector<float>& column) {
-  ws = set_for(column, 1901);
-  gather_series(ws, column);
-  scale_series(ws);
-  return {ws.SERIES.begin(), ws.SERIES.begin() + ws.NVALS};
+// Gathers and scales one column with the mean and deviation MNSD gives;
+// returns the scaled series, and the scaling's figures in `ws`.
+std::vector<float> scaled(ScaledSeries& ws, const std::vector<float>& column) {
+  const Gathered g = gathered(column, 1901);
+  std::vector<float> into(column.size(), -7.0f);
+  ws = scale_series(g.series.values, into);
+  EXPECT_EQ(into.data(), ws.SERIES.data());
+  return {ws.SERIES.begin(), ws.SERIES.end()};
 }
 
 TEST(ScaleSeries, StandardisesAndSqueezesAroundOne) {
-  WorkingSet ws;
+  ScaledSeries ws;
   const std::vector<float> s = scaled(ws, {1.0f, 2.0f, M, 3.0f});
   ASSERT_EQ(3u, s.size());
   EXPECT_FLOAT_EQ(0.8f, s[0]);
@@ -168,7 +160,7 @@ TEST(ScaleSeries, LowersTheFactorUntilNoValueIsNegative) {
     SCOPED_TRACE(where);
     std::vector<float> column(36, 0.0f);
     column[where] = -1.0f;
-    WorkingSet ws;
+    ScaledSeries ws;
     const std::vector<float> s = scaled(ws, column);
     const float lowered_thrice = 0.2f + -0.01f + -0.01f + -0.01f;
     EXPECT_EQ(lowered_thrice, ws.FACTOR);
@@ -187,7 +179,7 @@ TEST(ScaleSeries, TwentySixValuesOrFewerKeepTheFirstFactor) {
     SCOPED_TRACE(n);
     std::vector<float> column(n, 0.0f);
     column[n / 2] = -1.0f;
-    WorkingSet ws;
+    ScaledSeries ws;
     const std::vector<float> s = scaled(ws, column);
     EXPECT_EQ(n <= 26 ? 0.2f : 0.2f + -0.01f, ws.FACTOR);
     for (float x : s) EXPECT_GE(x, 0.0f);
@@ -200,7 +192,7 @@ TEST(ScaleSeries, AScaledValueOfExactlyZeroIsAccepted) {
   // squares is rounded as it is built, so this holds for this order only.)
   std::vector<float> column(1879, 0.0f);
   column[1876] = column[1877] = column[1878] = -1.0f;
-  WorkingSet ws;
+  ScaledSeries ws;
   const std::vector<float> s = scaled(ws, column);
   float factor = 0.2f;
   for (int i = 0; i < 16; ++i) factor = factor + -0.01f;
@@ -218,7 +210,7 @@ TEST(ScaleSeries, NoUsableDeviationGivesOneForEveryValue) {
       {0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f},  // a mean that is not exactly 0.1
   };
   for (const auto& column : columns) {
-    WorkingSet ws;
+    ScaledSeries ws;
     const std::vector<float> s = scaled(ws, column);
     EXPECT_EQ(std::vector<float>(s.size(), 1.0f), s) << column.size() << " values";
     EXPECT_FALSE(s.empty());
@@ -226,7 +218,7 @@ TEST(ScaleSeries, NoUsableDeviationGivesOneForEveryValue) {
 }
 
 TEST(ScaleSeries, NoValuesScalesNothing) {
-  WorkingSet ws;
+  ScaledSeries ws;
   EXPECT_TRUE(scaled(ws, {M, M}).empty());
   EXPECT_EQ(0.2f, ws.FACTOR);
 }
@@ -236,7 +228,7 @@ TEST(ScaleSeries, VeryLongSeriesEndsWithinTwentyLowerings) {
   // mean, which only the factor after nineteen lowerings keeps above zero.
   std::vector<float> column(5000, 0.0f);
   column[0] = -1.0f;
-  WorkingSet ws;
+  ScaledSeries ws;
   const std::vector<float> s = scaled(ws, column);
   float factor = 0.2f;
   for (int i = 0; i < 19; ++i) factor = factor + -0.01f;
@@ -273,14 +265,13 @@ TEST(ScaleSeries, SearchOnTheLowestValueMatchesEveryAttempt) {
   }
   for (const auto& column : columns) {
     SCOPED_TRACE(column.size());
-    WorkingSet quick = set_for(column, 1901);
-    gather_series(quick, column);
-    WorkingSet literal = set_for(column, 1901);
-    gather_series(literal, column);
-    scale_series(quick);
-    scale_series_every_attempt(literal);
+    const Gathered g = gathered(column, 1901);
+    std::vector<float> quick_values(column.size()), literal_values(column.size());
+    const ScaledSeries quick = scale_series(g.series.values, quick_values);
+    const ScaledSeries literal = scale_series_every_attempt(g.series.values, literal_values);
     ASSERT_EQ(literal.FACTOR, quick.FACTOR);
-    for (std::int32_t i = 0; i < literal.NVALS; ++i) {
+    ASSERT_EQ(literal.SERIES.size(), quick.SERIES.size());
+    for (std::size_t i = 0; i < literal.SERIES.size(); ++i) {
       ASSERT_EQ(std::bit_cast<std::uint32_t>(literal.SERIES[i]), std::bit_cast<std::uint32_t>(quick.SERIES[i]))
           << "value " << i;
     }

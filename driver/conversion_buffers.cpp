@@ -1,0 +1,42 @@
+#include "driver/conversion_buffers.hpp"
+
+#include <algorithm>
+
+#include "driver/scaling.hpp"
+
+namespace driver {
+
+ConversionBuffers prepare_conversion(std::int32_t nyears_read) {
+  const auto nyears = static_cast<std::size_t>(std::max(nyears_read, 0));
+  ConversionBuffers buffers;
+  buffers.GATHERED.assign(nyears, 0.0f);
+  buffers.SERIES.assign(nyears, 0.0f);
+  buffers.DEPTH.assign(nyears, faux_sample_depth);
+  // The rows of RECON hold one year each. Grid points are taken in blocks of
+  // neighbours whose values for one year lie together in a row: the block's
+  // columns are copied out in one sweep over the years, reading each row's
+  // stretch for the block in one piece. A block of 256 keeps the stretch at a
+  // kilobyte and the columns being filled within the first-level cache; the
+  // columns' buffer is bounded to a few megabytes for very long records.
+  constexpr std::size_t buffer_values = std::size_t{2} << 20;
+  buffers.block_width = std::clamp<std::size_t>(buffer_values / std::max<std::size_t>(nyears, 1), 16, 256);
+  // The columns are written across, one value per column and year: on huge
+  // pages, where the system offers them, so that the columns of a block do
+  // not each need a page table entry of their own.
+  buffers.block_columns = textio::PageMemory(buffers.block_width * nyears * sizeof(float));
+  buffers.block_means.assign(buffers.block_width, 0.0f);
+  buffers.block_sdevs.assign(buffers.block_width, 0.0f);
+  return buffers;
+}
+
+ColumnBlock copy_block(const ReconStore& recon, std::size_t first, std::size_t width, std::size_t nyears,
+                       ConversionBuffers& buffers) {
+  auto* columns = static_cast<float*>(buffers.block_columns.get());
+  recon.copy_columns(first, width, nyears, columns);
+  MNSD_columns(columns, nyears, width, buffers.block_means.data(), buffers.block_sdevs.data());
+  return {std::span<const float>(columns, width * nyears), nyears,
+          std::span<const float>(buffers.block_means.data(), width),
+          std::span<const float>(buffers.block_sdevs.data(), width)};
+}
+
+}  // namespace driver
