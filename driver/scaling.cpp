@@ -258,19 +258,4 @@ ScaledSeries scale_series(std::span<const float> gathered, float mean, float sde
   return scaled;
 }
 
-ScaledSeries scale_series(std::span<const float> gathered, std::span<float> into) {
-  float mean = 0, sdev = 0;
-  MNSD(gathered, static_cast<std::int32_t>(gathered.size()), mean, sdev, 0);
-  return scale_series(gathered, mean, sdev, into);
-}
-
-ScaledSeries scale_series_every_attempt(std::span<const float> gathered, std::span<float> into) {
-  ScaledSeries scaled;
-  MNSD(gathered, static_cast<std::int32_t>(gathered.size()), scaled.MEAN, scaled.SDEV, 0);
-  if (!prepare_scaling(gathered, into, scaled)) return scaled;
-  search_every_value(gathered, into, scaled);
-  find_series_extremes(scaled);
-  return scaled;
-}
-
 }  // namespace driver

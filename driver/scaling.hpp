@@ -73,11 +73,5 @@ struct ScaledSeries {
 // stands at the mean and is handed on as 1.0. No values: nothing is scaled,
 // and FACTOR is 0.2.
 ScaledSeries scale_series(std::span<const float> gathered, float mean, float sdev, std::span<float> into);
-// The same with the mean and deviation found here by MNSD.
-ScaledSeries scale_series(std::span<const float> gathered, std::span<float> into);
-
-// The same search made attempt by attempt over every value, as the rule
-// reads; scale_series gives the same factor and the same values.
-ScaledSeries scale_series_every_attempt(std::span<const float> gathered, std::span<float> into);
 
 }  // namespace driver

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/driver/scaling_reference.hpp"
+
 
 namespace driver {
 namespace {
@@ -135,7 +137,7 @@ TEST(GatherSeries, NoYearRecords) {
 std::vector<float> scaled(ScaledSeries& ws, const std::vector<float>& column) {
   const Gathered g = gathered(column, 1901);
   std::vector<float> into(column.size(), -7.0f);
-  ws = scale_series(g.series.values, into);
+  ws = reference::scale_series(g.series.values, into);
   EXPECT_EQ(into.data(), ws.SERIES.data());
   return {ws.SERIES.begin(), ws.SERIES.end()};
 }
@@ -267,9 +269,13 @@ TEST(ScaleSeries, SearchOnTheLowestValueMatchesEveryAttempt) {
     SCOPED_TRACE(column.size());
     const Gathered g = gathered(column, 1901);
     std::vector<float> quick_values(column.size()), literal_values(column.size());
-    const ScaledSeries quick = scale_series(g.series.values, quick_values);
-    const ScaledSeries literal = scale_series_every_attempt(g.series.values, literal_values);
+    const ScaledSeries quick = reference::scale_series(g.series.values, quick_values);
+    const ScaledSeries literal = reference::scale_series_every_attempt(g.series.values, literal_values);
     ASSERT_EQ(literal.FACTOR, quick.FACTOR);
+    ASSERT_EQ(literal.gathered_low, quick.gathered_low);
+    ASSERT_EQ(literal.gathered_high, quick.gathered_high);
+    ASSERT_EQ(literal.series_low, quick.series_low);
+    ASSERT_EQ(literal.series_high, quick.series_high);
     ASSERT_EQ(literal.SERIES.size(), quick.SERIES.size());
     for (std::size_t i = 0; i < literal.SERIES.size(); ++i) {
       ASSERT_EQ(std::bit_cast<std::uint32_t>(literal.SERIES[i]), std::bit_cast<std::uint32_t>(quick.SERIES[i]))
