@@ -3,7 +3,7 @@
 #include <array>
 
 #include "driver/channels.hpp"
-#include "driver/dialogue.hpp"
+#include "driver/console_lines.hpp"
 #include "driver/text_field.hpp"
 
 namespace driver {

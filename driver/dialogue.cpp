@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "driver/console_lines.hpp"
 #include "driver/region_id.hpp"
 #include "textio/blank.hpp"
 
@@ -17,20 +18,18 @@ void ask(Io& io, std::string_view question, std::span<char> answer) {
   (void)io.read(textio::console_unit, answer_layout, {textio::target(answer)}, textio::no_branch);
 }
 
-void say(Io& io, std::string_view text, bool after_empty_line) {
-  static const Layout plain = Layout::fixed("(1X,A)");
-  static const Layout spaced = Layout::fixed("(/,1X,A)");
-  io.write(textio::console_unit, after_empty_line ? spaced : plain, {text});
-}
-
 namespace {
 
 // A name as the error stream shows it: in quotes, cut after its first
 // characters when it is longer.
 std::string quoted_name(std::string_view name) {
   constexpr std::size_t shown = 200;
-  if (name.size() <= shown) return "'" + std::string(name) + "'";
-  return "'" + std::string(name.substr(0, shown)) + "...' (" + std::to_string(name.size()) + " characters)";
+  std::string text = "'";
+  text.append(name.substr(0, shown));
+  if (name.size() > shown) text += "...";
+  text += '\'';
+  if (name.size() > shown) text += " (" + std::to_string(name.size()) + " characters)";
+  return text;
 }
 
 // What the field of a file name answer cannot show, told on the error stream:

@@ -1,7 +1,6 @@
 #pragma once
-// The dialogue: the console statements it is built from (questions, answers
-// and messages, each in its fixed columns), and the answers of a run as the
-// user types them.
+// The dialogue: its question statement (the question, then the answer in
+// its fixed columns), and the answers of a run as the user types them.
 
 #include <span>
 #include <string>
@@ -17,9 +16,6 @@ namespace driver {
 // its first characters kept, blanks after a shorter answer. The end of the
 // console input here ends the run with the failure report.
 void ask(textio::Io& io, std::string_view question, std::span<char> answer);
-
-// A message: one blank, then the text; after an empty line if asked for.
-void say(textio::Io& io, std::string_view text, bool after_empty_line = false);
 
 // The answers typed at the console, each question asked until its answer
 // will do:
