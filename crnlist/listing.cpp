@@ -10,7 +10,6 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "crnlist/values_csv.hpp"
 #include "fauxcrn_version.hpp"
 #include "series/trrw.hpp"
+#include "textio/discard_stream.hpp"
 #include "textio/file_stream.hpp"
 #include "textio/io.hpp"
 
@@ -38,13 +38,6 @@ constexpr std::int32_t series_channel = 10;
 // records overwrites it, a headed block leaves it, and no 3-column depth
 // field can hold it.
 constexpr std::int32_t no_depth = std::numeric_limits<std::int32_t>::min();
-
-// A stream buffer that takes every character and keeps none.
-class DiscardBuffer final : public std::streambuf {
- protected:
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
 
 // The text layer's settings for crnlist: those of the environment (TABSIZE),
 // and a failure report that waits for nobody, since crnlist asks nothing.
@@ -64,8 +57,7 @@ std::string open_failure(const std::string& name) {
 // Whether TRRW reads a whole series from the start of the file in the other
 // read mode: the hint for a file that holds no series in the mode asked for.
 bool reads_in_other_mode(const std::string& name, ReadMode mode, std::ostream& err) {
-  DiscardBuffer discard_buffer;
-  std::ostream discard(&discard_buffer);
+  textio::DiscardStream discard;
   std::istringstream no_input;
   std::ostringstream errors;
   textio::Io io(no_input, discard, errors, io_settings());
@@ -223,8 +215,7 @@ class OutputFile {
 };
 
 int list_file(const Options& o, std::ostream& out, std::ostream& err) {
-  DiscardBuffer discard_buffer;
-  std::ostream discard(&discard_buffer);
+  textio::DiscardStream discard;
   std::optional<OutputFile> echo_file;
   if (o.echo == Echo::file) echo_file.emplace("echo", o.echo_file);
   std::ostream& echo = echo_file ? echo_file->stream() : o.echo == Echo::discard ? discard : err;
@@ -345,8 +336,7 @@ int list_file(const Options& o, std::ostream& out, std::ostream& err) {
 
 // The text layer's out-of-memory report on `err`; returns its exit status.
 int out_of_memory(std::ostream& err) {
-  DiscardBuffer discard_buffer;
-  std::ostream discard(&discard_buffer);
+  textio::DiscardStream discard;
   std::istringstream no_input;
   textio::Io io(no_input, discard, err, io_settings());
   try {

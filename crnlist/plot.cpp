@@ -7,6 +7,7 @@
 
 #include "crnlist/number_text.hpp"
 #include "crnlist/printable.hpp"
+#include "textio/trim_blanks.hpp"
 
 namespace crnlist {
 
@@ -142,7 +143,7 @@ Plot::Plot(std::vector<std::string> ids, ReadMode mode) : ids_(std::move(ids)), 
 
 void Plot::add(const ListedSeries& s) {
   Curve* curve = nullptr;
-  const std::string_view id = trimmed_id(s.id);
+  const std::string_view id = textio::trim_blanks(s.id);
   if (ids_.empty()) {
     if (curves_.size() >= default_plot_series) return;
     curve = &curves_.emplace_back();

@@ -5,13 +5,13 @@
 #include <new>
 #include <ostream>
 #include <sstream>
-#include <streambuf>
 
 #include "driver/coordinates.hpp"
 #include "driver/dialogue.hpp"
 #include "driver/output.hpp"
 #include "driver/reconstruction.hpp"
 #include "driver/working_set.hpp"
+#include "textio/discard_stream.hpp"
 
 namespace driver {
 
@@ -73,13 +73,6 @@ int run(Io& io, Answers& answers) {
   }
 }
 
-// A stream buffer that takes every character and keeps none.
-class DiscardBuffer final : public std::streambuf {
- protected:
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
 }  // namespace
 
 int run_fauxcrn(std::istream& in, std::ostream& out, std::ostream& err, textio::IoSettings settings) {
@@ -103,8 +96,7 @@ int run_fauxcrn(const BatchOptions& options, std::ostream& out, std::ostream& er
     }
   }
   std::istringstream no_input;
-  DiscardBuffer discard_buffer;
-  std::ostream discard(&discard_buffer);
+  textio::DiscardStream discard;
   settings.report_waits = false;
   Io io(no_input, options.quiet ? discard : out, err, settings);
   BatchAnswers answers(options);

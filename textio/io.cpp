@@ -8,6 +8,7 @@
 #include <string>
 
 #include "textio/line_clean.hpp"
+#include "textio/trim_blanks.hpp"
 
 namespace textio {
 
@@ -81,12 +82,7 @@ constexpr std::string_view record_too_long =
 
 }  // namespace
 
-std::string_view file_name_of(std::string_view field) {
-  const std::size_t first = field.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = field.find_last_not_of(' ');
-  return field.substr(first, last - first + 1);
-}
+std::string_view file_name_of(std::string_view field) { return trim_blanks(field); }
 
 IoSettings IoSettings::from_environment() {
   IoSettings s;

@@ -747,4 +747,20 @@ TEST_F(IoTest, PauseAtEndOfInput) {
             "? READ(UNIT=*,...\n");
 }
 
+// A name field's file name: only blanks are padding; a TAB, and blanks
+// inside the name, are part of it.
+TEST(FileNameOf, DropsOnlyOuterBlanks) {
+  const struct {
+    std::string_view field, name;
+  } cases[] = {
+      {"", ""},
+      {"     ", ""},
+      {"x", "x"},
+      {"  a.txt   ", "a.txt"},
+      {" my file  ", "my file"},
+      {"\ta.txt\t ", "\ta.txt\t"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(textio::file_name_of(c.field), c.name) << '[' << c.field << ']';
+}
+
 }  // namespace
