@@ -522,6 +522,15 @@ TEST(Crnlist, UsageErrors) {
       {{"f.crn", "--verbose"}, "unknown option '--verbose'"},
       {{"f.crn", "g.crn"}, "more than one series file: 'g.crn'"},
       {{"f.crn", "--echo"}, "--echo needs a file name"},
+      {{"-q", "f.crn", "--quiet"}, "--quiet given twice"},
+      {{"--plot", "a.svg", "--plot=b.svg", "f.crn"}, "--plot given twice"},
+      {{"--plot", "a.svg", "--series", "GP0001", "--series", "GP0002", "f.crn"}, "--series given twice"},
+      {{"--csv=yes", "f.crn"}, "--csv takes no value"},
+      {{"--verbose=yes", "f.crn"}, "unknown option '--verbose'"},
+      // Beside --help and --version too.
+      {{"--version", "--no-such-option"}, "unknown option '--no-such-option'"},
+      {{"-x", "--help"}, "unknown option '-x'"},
+      {{"-h", "--help"}, "--help given twice"},
       {{"--echo=", "f.crn"}, "--echo needs a file name"},
       {{"--echo", "e.txt", "--quiet", "f.crn"}, "--echo and --quiet exclude each other"},
       {{"f.crn", "--values"}, "--values needs a file name, or - for standard output"},
@@ -543,7 +552,7 @@ TEST(Crnlist, UsageErrors) {
 }
 
 TEST(Crnlist, VersionIsTheProjects) {
-  const Listing r = crnlist({"--version", "--no-such-option"});
+  const Listing r = crnlist({"--version", "--help"});
   EXPECT_EQ(r.status, crnlist::exit_listed);
   EXPECT_EQ(r.out, "crnlist " + std::string(fauxcrn_version) + "\n");
   EXPECT_EQ(r.err, "");
@@ -551,7 +560,8 @@ TEST(Crnlist, VersionIsTheProjects) {
 
 TEST(Crnlist, Help) {
   for (const char* option : {"--help", "-h"}) {
-    const Listing r = crnlist({option, "--no-such-option"});
+    // Options that exclude each other are not checked beside it.
+    const Listing r = crnlist({option, "--csv", "--values", "-"});
     EXPECT_EQ(r.status, crnlist::exit_listed);
     EXPECT_TRUE(r.out.starts_with(usage + "\n")) << r.out;
     for (const char* documented : {"--echo FILE", "--csv", "--values OUT.csv", "--plot OUT.svg", "--series ID"})

@@ -73,7 +73,7 @@ TEST(Plot, ChosenSeriesInTheirOrderWithALegendOfIds) {
   const Case cases[] = {
       {{}, {"GP0001", "GP0002", "GP0003", "GP0004", "GP0005", "GP0006", "GP0007", "GP0008", "GP0009", "GP0010"}},
       {{"--series", "GP0012,GP0003"}, {"GP0012", "GP0003"}},
-      {{"--series=GP0005", "--series", "GP0005,GP0001"}, {"GP0005", "GP0001"}},
+      {{"--series=GP0005,GP0005,GP0001"}, {"GP0005", "GP0001"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"-q", "--plot", svg.string()};

@@ -311,6 +311,13 @@ TEST_F(Batch, UsageErrors) {
       {with({"extra.txt"}), "unexpected argument 'extra.txt'"},
       {with({"--region", "NW"}), "--region given twice"},
       {with({"--quiet", "--quiet"}), "--quiet given twice"},
+      {with({"--coords=xy.txt"}), "--coords given twice"},
+      // Beside --help and --version too, whichever comes first.
+      {{"--help", "--bogus"}, "unknown option '--bogus'"},
+      {{"--coords", "xy.txt", "--help", "--bogus"}, "unknown option '--bogus'"},
+      {{"--bogus", "--version"}, "unknown option '--bogus'"},
+      {{"-h", "--help"}, "--help given twice"},
+      {{"--version", "--help", "--version"}, "--version given twice"},
       {with({"--quiet=yes"}), "--quiet takes no value"},
       {with({"--out-dir"}), "--out-dir needs a value"},
       {with({"--out-dir="}), "--out-dir: empty directory name"},
@@ -399,7 +406,7 @@ TEST_F(Batch, OutputFileThatCannotBeMadeEndsWithTheReportWithoutWaiting) {
 
 TEST_F(Batch, HelpAndVersion) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--help"}, {"-h"}, {"--coords", "xy.txt", "--help", "--bogus"}}) {
+       {std::vector<std::string>{"--help"}, {"-h"}, {"--coords", "xy.txt", "--help"}, {"--help", "--version"}}) {
     const Exit e = run(args);
     EXPECT_EQ(0, e.status);
     EXPECT_TRUE(e.out.starts_with(usage + "\n")) << e.out;
