@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "crnlist/command_line.hpp"
+#include "crnlist/error_line.hpp"
 #include "crnlist/listed_series.hpp"
 #include "crnlist/output_targets.hpp"
 #include "crnlist/plot.hpp"
@@ -47,11 +48,9 @@ textio::IoSettings io_settings() {
   return settings;
 }
 
-// Why a file that the text layer could not open for reading cannot be opened.
-std::string open_failure(const std::string& name) {
-  textio::SystemFile file;
-  const int err = file.open(name, textio::SystemFile::Access::read);
-  return err != 0 ? textio::system_error_text(err) : "cannot be opened";
+// The message for standard output that could not be written.
+std::string standard_output_error(std::ostream& out) {
+  return error_line("cannot write to standard output: " + textio::system_error_text(textio::stream_error(out)));
 }
 
 // Whether TRRW reads a whole series from the start of the file in the other
@@ -61,7 +60,7 @@ bool reads_in_other_mode(const std::string& name, ReadMode mode, std::ostream& e
   std::istringstream no_input;
   std::ostringstream errors;
   textio::Io io(no_input, discard, errors, io_settings());
-  if (!io.open(series_channel, name, textio::OpenStatus::input, textio::on_error)) return false;
+  if (io.open_name(series_channel, name, textio::OpenStatus::input) != 0) return false;
   std::vector<float> values(capacity);
   std::vector<std::int32_t> depths(capacity);
   std::array<char, 8> sid{};
@@ -202,7 +201,7 @@ class OutputFile {
   // False for an error of the system, with the message that names the file.
   bool check(int error, std::ostream& err) {
     if (error == 0) return true;
-    err << "crnlist: cannot write the " << what_ << " file '" << name_ << "': " << textio::system_error_text(error)
+    err << error_line("cannot write the " + std::string(what_) + " file: " + textio::system_error_text(error), name_)
         << '\n';
     return false;
   }
@@ -222,9 +221,9 @@ int list_file(const Options& o, std::ostream& out, std::ostream& err) {
   std::istringstream no_input;
   textio::Io io(no_input, echo, err, io_settings());
 
-  const std::string quoted = "'" + o.series_file + "'";
-  if (!io.open(series_channel, o.series_file, textio::OpenStatus::input, textio::on_error)) {
-    err << "crnlist: cannot open " << quoted << ": " << open_failure(o.series_file) << '\n';
+  const std::string& file = o.series_file;
+  if (const int error = io.open_name(series_channel, file, textio::OpenStatus::input); error != 0) {
+    err << error_line("cannot open the series file: " + textio::system_error_text(error), file) << '\n';
     return exit_unreadable;
   }
   std::optional<OutputFile> values_file;
@@ -268,37 +267,40 @@ int list_file(const Options& o, std::ostream& out, std::ostream& err) {
       if (totals.series == totals.unended && holds_lines(o.series_file)) {
         if (reads_in_other_mode(o.series_file, mode, err)) {
           if (mode == ReadMode::measurement)
-            err << "crnlist: " << quoted << " holds no series of measurement records\n"
-                << "crnlist: its lines look like index records: try without -m\n";
+            err << error_line("holds no series of measurement records", file) << '\n'
+                << error_line("its lines look like index records: try without -m", file) << '\n';
           else
-            err << "crnlist: " << quoted << " holds no series of index records\n"
-                << "crnlist: its lines look like measurement records: try -m\n";
+            err << error_line("holds no series of index records", file) << '\n'
+                << error_line("its lines look like measurement records: try -m", file) << '\n';
           status = exit_unreadable;
         } else if (totals.series == 0) {
-          err << "crnlist: " << quoted << " holds lines but no series\n";
+          err << error_line("holds lines but no series", file) << '\n';
           status = exit_unreadable;
         }
       }
       break;
     case Ending::read_failed:
-      err << "crnlist: " << quoted << ": a read failed after " << totals.series << " series\n";
+      err << error_line("a read failed after " + std::to_string(totals.series) + " series", file) << '\n';
       status = exit_unreadable;
       break;
     case Ending::ended_early:
-      err << "crnlist: " << quoted << ": after " << totals.series
-          << " series, a headed block with the count -999 ends the reading before the end of the file\n";
+      err << error_line("after " + std::to_string(totals.series) +
+                            " series, a headed block with the count -999 ends the reading before the end of the file",
+                        file)
+          << '\n';
       status = exit_unreadable;
       break;
     case Ending::stopped:
-      err << "crnlist: " << quoted << ": reading stopped after " << totals.series << " series\n";
+      err << error_line("reading stopped after " + std::to_string(totals.series) + " series", file) << '\n';
       status = exit_unreadable;
       break;
     case Ending::system_failure:
-      err << "crnlist: " << quoted << ": a read failed after " << totals.series << " series\n";
+      err << error_line("a read failed after " + std::to_string(totals.series) + " series", file) << '\n';
       status = exit_system_failure;
       break;
     case Ending::out_of_memory:
-      err << "crnlist: " << quoted << ": not enough memory to read on after " << totals.series << " series\n";
+      err << error_line("not enough memory to read on after " + std::to_string(totals.series) + " series", file)
+          << '\n';
       status = exit_system_failure;
       break;
   }
@@ -309,15 +311,14 @@ int list_file(const Options& o, std::ostream& out, std::ostream& err) {
   bool place_outputs = ending == Ending::end_of_file && status != exit_unreadable;
   if (plot) {
     for (const std::string& id : plot->missing_ids()) {
-      err << "crnlist: no series with the id '" << id << "' in " << quoted << '\n';
+      err << error_line("no series with the id '" + id + "'", file) << '\n';
       status = exit_unreadable;
     }
     plot_file->stream() << plot->svg(std::filesystem::path(o.series_file).filename().string());
   }
   out.flush();
   if (!out) {
-    err << "crnlist: cannot write to standard output: " << textio::system_error_text(textio::stream_error(out))
-        << '\n';
+    err << standard_output_error(out) << '\n';
     status = exit_unreadable;
     place_outputs = false;
   }
@@ -352,7 +353,7 @@ int run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
   ParsedArgs parsed = parse_args(args);
   if (parsed.error.empty() && !parsed.options.help && !parsed.options.version) parsed.error = output_clash(parsed.options);
   if (!parsed.error.empty()) {
-    err << "crnlist: " << parsed.error << '\n' << usage_line << '\n';
+    err << error_line(parsed.error) << '\n' << usage_line << '\n';
     return exit_usage_error;
   }
   if (parsed.options.help || parsed.options.version) {
@@ -361,8 +362,7 @@ int run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
     else
       out << "crnlist " << fauxcrn_version << '\n';
     if (out.flush()) return exit_listed;
-    err << "crnlist: cannot write to standard output: " << textio::system_error_text(textio::stream_error(out))
-        << '\n';
+    err << standard_output_error(out) << '\n';
     return exit_unreadable;
   }
   try {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 
+#include "driver/error_line.hpp"
 #include "driver/region_id.hpp"
 #include "driver/run.hpp"
 #include "fauxcrn_version.hpp"
@@ -159,12 +160,13 @@ int run_command_line(std::span<const std::string_view> args, std::istream& in, s
       out << "fauxcrn " << fauxcrn_version << '\n' << std::flush;
       break;
     case CommandLine::Action::usage_error:
-      err << "fauxcrn: " << cl.error << '\n' << usage << std::flush;
+      err << error_line(cl.error) << '\n' << usage << std::flush;
       return exit_usage_error;
   }
   // An answer that did not reach its reader is no success.
   if (out) return 0;
-  err << "fauxcrn: cannot write to standard output: " << textio::system_error_text(textio::stream_error(out)) << '\n';
+  err << error_line("cannot write to standard output: " + textio::system_error_text(textio::stream_error(out)))
+      << '\n';
   return textio::exit_after_failure;
 }
 

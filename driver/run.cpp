@@ -8,6 +8,7 @@
 
 #include "driver/coordinates.hpp"
 #include "driver/dialogue.hpp"
+#include "driver/error_line.hpp"
 #include "driver/output.hpp"
 #include "driver/reconstruction.hpp"
 #include "driver/working_set.hpp"
@@ -90,8 +91,10 @@ int run_fauxcrn(const BatchOptions& options, std::ostream& out, std::ostream& er
     int error = textio::file_facts(options.out_dir, facts);
     if (error == 0 && facts.kind == textio::FileKind::missing) error = ENOENT;
     if (error != 0 || facts.kind != textio::FileKind::directory) {
-      err << "fauxcrn: output directory '" << options.out_dir
-          << "': " << (error != 0 ? textio::system_error_text(error) : "Not a directory") << '\n';
+      err << error_line("cannot be the output directory: " +
+                            (error != 0 ? textio::system_error_text(error) : std::string("Not a directory")),
+                        options.out_dir)
+          << '\n';
       return exit_bad_input;
     }
   }

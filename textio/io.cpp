@@ -251,10 +251,14 @@ Io::LineShape Io::last_line(int unit) {
 }
 
 bool Io::open(int unit, std::string_view name, OpenStatus status, Branches branches) {
-  const int err = open_path(unit, std::string(file_name_of(name)), status);
+  const int err = open_name(unit, name, status);
   if (err == 0) return true;
   if (branches.error) return false;
   fail_system(Op::open, unit, err);
+}
+
+int Io::open_name(int unit, std::string_view name, OpenStatus status) {
+  return open_path(unit, std::string(file_name_of(name)), status);
 }
 
 int Io::open_path(int unit, const std::string& path, OpenStatus status) {

@@ -102,7 +102,7 @@ TEST_F(Chronology, EchoFileThatCannotBeWritten) {
   const Listing r = crnlist({"--echo", echo_path, file_.string()});
   EXPECT_EQ(r.status, crnlist::exit_unreadable);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "crnlist: cannot write the echo file '" + echo_path + "': No such file or directory\n");
+  EXPECT_EQ(r.err, "crnlist: error: " + echo_path + ": cannot write the echo file: No such file or directory\n");
 }
 
 // Echoes written into the series file would empty it before it is read: an
@@ -124,7 +124,7 @@ TEST_F(Chronology, EchoFileThatIsTheSeriesFileIsRefused) {
       const Listing r = crnlist(args);
       EXPECT_EQ(r.status, crnlist::exit_usage_error);
       EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err, "crnlist: the echo file '" + echo + "' is the series file '" + series_file + "'\n" + usage);
+      EXPECT_EQ(r.err, "crnlist: error: the echo file '" + echo + "' is the series file '" + series_file + "'\n" + usage);
       EXPECT_EQ(read_file(file_), before);
     }
   }
@@ -164,7 +164,7 @@ TEST_F(Chronology, OutputFilesThatClashAreRefused) {
       const Listing r = crnlist(args);
       EXPECT_EQ(r.status, crnlist::exit_usage_error);
       EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err, "crnlist: " + c.message + "\n" + usage);
+      EXPECT_EQ(r.err, "crnlist: error: " + c.message + "\n" + usage);
       EXPECT_EQ(read_file(file_), before);
       EXPECT_EQ(std::filesystem::exists(out), exists);
       if (exists) {
@@ -363,27 +363,27 @@ TEST(Crnlist, FileOfLinesWithoutSeries) {
       "  TREE021700   100   200   100   200   100   200   100 -9999\n";
   const Case cases[] = {
       {"text", "Site notes\nno values here\n", {}, heading + "0 series, 0 values\n",
-       "crnlist: '" + path + "' holds lines but no series\n"},
+       "crnlist: error: " + path + ": holds lines but no series\n"},
       {"blank lines", "\n   \n\n", {}, heading + "0 series, 0 values\n",
-       "crnlist: '" + path + "' holds lines but no series\n"},
+       "crnlist: error: " + path + ": holds lines but no series\n"},
       {"bytes", std::string("\x01\xff\x00\x7f zz\r\n\x80", 11), {}, heading + "0 series, 0 values\n",
-       "crnlist: '" + path + "' holds lines but no series\n"},
+       "crnlist: error: " + path + ": holds lines but no series\n"},
       {"measurement records read as index records", measurements, {},
        heading +
            "     1    TREE       117       -        0          -          -          -        -"
            "  cut short: the record at line 2 ends inside a value\n"
            "1 series, 0 values\n"
            "1 series cut short inside a record, listed as far as the last whole value\n",
-       "crnlist: '" + path + "' holds no series of index records\n"
-       "crnlist: its lines look like measurement records: try -m\n"},
+       "crnlist: error: " + path + ": holds no series of index records\n"
+       "crnlist: error: " + path + ": its lines look like measurement records: try -m\n"},
       {"index records read as measurement records", "GP000117001000 10 500 109990  0\n", {"-m"},
        heading +
            "     1  GP000117      10      12        3    200.033      0.100    500.100        -"
            "  cut short: the file ends inside the series\n"
            "1 series, 3 values\n"
            "1 series cut short by the end of the file, listed with the values read\n",
-       "crnlist: '" + path + "' holds no series of measurement records\n"
-       "crnlist: its lines look like index records: try without -m\n"},
+       "crnlist: error: " + path + ": holds no series of measurement records\n"
+       "crnlist: error: " + path + ": its lines look like index records: try without -m\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -414,7 +414,7 @@ TEST(Crnlist, TwentySixthTextLineStopsTheListing) {
   EXPECT_EQ(r.status, crnlist::exit_unreadable);
   EXPECT_EQ(r.out, heading +
                        "     1  GP0001      1700    1700        1      1.000      1.000      1.000    10.00\n");
-  EXPECT_EQ(r.err, "Sbr TRRW:  Over 25 text lines\ncrnlist: '" + path + "': reading stopped after 1 series\n");
+  EXPECT_EQ(r.err, "Sbr TRRW:  Over 25 text lines\ncrnlist: error: " + path + ": reading stopped after 1 series\n");
 }
 
 TEST(Crnlist, FilesThatCannotBeRead) {
@@ -427,8 +427,8 @@ TEST(Crnlist, FilesThatCannotBeRead) {
     std::string err;
   };
   std::vector<Case> cases = {
-      {missing, "", "crnlist: cannot open '" + missing + "': No such file or directory\n"},
-      {directory, "", "crnlist: cannot open '" + directory + "': Is a directory\n"},
+      {missing, "", "crnlist: error: " + missing + ": cannot open the series file: No such file or directory\n"},
+      {directory, "", "crnlist: error: " + directory + ": cannot open the series file: Is a directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -460,7 +460,7 @@ TEST(Crnlist, ReadRefusedByTheSystem) {
                 "? Input/output error\n"
                 "? READ(UNIT=10,...\n"
                 "? FILE=" + file + "\n"
-                "crnlist: '" + file + "': a read failed after 0 series\n");
+                "crnlist: error: " + file + ": a read failed after 0 series\n");
     }
   }
 }
@@ -507,7 +507,7 @@ TEST(Crnlist, MemoryRunningOutEndsWithTheReport) {
   EXPECT_EQ(read_file(err),
             "? Run-time error:\n"
             "? Not enough memory for the data\n"
-            "crnlist: '" + file + "': not enough memory to read on after 1 series\n");
+            "crnlist: error: " + file + ": not enough memory to read on after 1 series\n");
 }
 
 TEST(Crnlist, UsageErrors) {
@@ -547,7 +547,7 @@ TEST(Crnlist, UsageErrors) {
     const Listing r = crnlist(c.args);
     EXPECT_EQ(r.status, crnlist::exit_usage_error);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "crnlist: " + c.message + "\n" + usage);
+    EXPECT_EQ(r.err, "crnlist: error: " + c.message + "\n" + usage);
   }
 }
 

@@ -78,8 +78,8 @@ TEST_F(Outputs, WriteThatFailsNamesItsFile) {
     SCOPED_TRACE(c.option);
     const Listing r = crnlist({c.option, "/dev/full", series_.string()});
     EXPECT_EQ(r.status, crnlist::exit_unreadable);
-    EXPECT_TRUE(r.err.ends_with(std::string("crnlist: cannot write the ") + c.what +
-                                " file '/dev/full': No space left on device\n"))
+    EXPECT_TRUE(r.err.ends_with(std::string("crnlist: error: /dev/full: cannot write the ") + c.what +
+                                " file: No space left on device\n"))
         << r.err;
   }
 }
@@ -116,7 +116,7 @@ TEST_F(Outputs, StandardOutputFullOrClosed) {
       SCOPED_TRACE(option);
       const ProgramExit r = run_program({option}, "/dev/full", err);
       EXPECT_EQ(1, r.status);
-      EXPECT_EQ("crnlist: cannot write to standard output: No space left on device\n", r.err);
+      EXPECT_EQ("crnlist: error: cannot write to standard output: No space left on device\n", r.err);
     }
   }
   // Started without standard output, the table never goes into the series

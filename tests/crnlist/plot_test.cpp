@@ -99,8 +99,8 @@ TEST(Plot, IdsThatAreNotInTheFile) {
   const std::string file = (dir / "f.crn").string();
   const Listing r = crnlist({"-q", "--plot", svg.string(), "--series", "GP0002,XX01,GP00", file});
   EXPECT_EQ(r.status, crnlist::exit_unreadable);
-  EXPECT_EQ(r.err, "crnlist: no series with the id 'XX01' in '" + file + "'\n"
-                   "crnlist: no series with the id 'GP00' in '" + file + "'\n");
+  EXPECT_EQ(r.err, "crnlist: error: " + file + ": no series with the id 'XX01'\n"
+                   "crnlist: error: " + file + ": no series with the id 'GP00'\n");
   EXPECT_EQ(all_of(read_file(svg), "class=\"series\" data-id=\"([^\"]*)\""), std::vector<std::string>{"GP0002"});
 }
 

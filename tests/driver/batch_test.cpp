@@ -341,7 +341,7 @@ TEST_F(Batch, UsageErrors) {
     const Exit e = run(c.args);
     EXPECT_EQ(2, e.status);
     EXPECT_EQ("", e.out);
-    EXPECT_EQ("fauxcrn: " + c.message + "\n" + usage, e.err);
+    EXPECT_EQ("fauxcrn: error: " + c.message + "\n" + usage, e.err);
     EXPECT_FALSE(e.read_input);
     EXPECT_EQ(2u, files_in(work_).size());
   }
@@ -360,10 +360,10 @@ TEST_F(Batch, InputThatCannotBeOpenedOrConvertedEndsWithAMessage) {
   };
   const Case cases[] = {
       {"missing.txt", "recon.txt", "",
-       "fauxcrn: cannot open the coordinate file 'missing.txt': No such file or directory\n"},
-      {"folder", "recon.txt", "", "fauxcrn: cannot open the coordinate file 'folder': Is a directory\n"},
+       "fauxcrn: error: missing.txt: cannot open the coordinate file: No such file or directory\n"},
+      {"folder", "recon.txt", "", "fauxcrn: error: folder: cannot open the coordinate file: Is a directory\n"},
       {"xy.txt", "missing.txt", xy_part,
-       "fauxcrn: cannot open the reconstruction file 'missing.txt': No such file or directory\n"},
+       "fauxcrn: error: missing.txt: cannot open the reconstruction file: No such file or directory\n"},
       {"xy.txt", "bad.txt",
        xy_part + " Reconstruction file opened: " + pad("bad.txt", 40) +
            "\n\n Error reading the Corvane reconstructions: line      2\n",
@@ -388,7 +388,7 @@ TEST_F(Batch, InputThatCannotBeOpenedOrConvertedEndsWithAMessage) {
     const Exit e = run(args);
     EXPECT_EQ(1, e.status);
     EXPECT_EQ("", e.out);
-    EXPECT_EQ("fauxcrn: output directory '" + dir + "': " +
+    EXPECT_EQ("fauxcrn: error: " + dir + ": cannot be the output directory: " +
                   (dir == "nowhere" ? "No such file or directory" : "Not a directory") + "\n",
               e.err);
   }
