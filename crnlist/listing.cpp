@@ -206,18 +206,143 @@ class OutputFile {
     return false;
   }
 
-
  private:
   std::string_view what_;
   std::string name_;
   textio::ReplacedFile file_;
 };
 
+// The files of a listing (echo, values, plot), as the options ask for them.
+// Made before the series file is opened, since the echo file is where the
+// text layer echoes; opened, that is begun, only once the series file is
+// open.
+class OutputFiles {
+ public:
+  explicit OutputFiles(const Options& o) {
+    if (o.echo == Echo::file) echo.emplace("echo", o.echo_file);
+    if (!o.values_file.empty() && o.standard_output != StandardOutput::values) values.emplace("values", o.values_file);
+    if (!o.plot_file.empty()) plot.emplace("plot", o.plot_file);
+    for (std::optional<OutputFile>* f : {&echo, &values, &plot})
+      if (*f) all_.push_back(&**f);
+  }
+  OutputFiles(const OutputFiles&) = delete;
+  OutputFiles& operator=(const OutputFiles&) = delete;
+
+  // Begins every file; false (and the message) at the first that cannot be.
+  bool open(std::ostream& err) {
+    for (OutputFile* f : all_)
+      if (!f->open(err)) return false;
+    return true;
+  }
+
+  // Writes what each file holds and, when all were written and `place`,
+  // puts them in their places together; false (and the messages) when any
+  // of that failed.
+  bool finish(bool place, std::ostream& err) {
+    bool written = true;
+    for (OutputFile* f : all_) written = f->finish(err) && written;
+    if (!written || !place) return written;
+    std::vector<textio::NewVersion*> versions;
+    for (OutputFile* f : all_) versions.push_back(&f->version());
+    std::size_t failed = 0;
+    if (const int error = textio::put_in_place_together(versions, failed); error != 0)
+      return all_[failed]->check(error, err);
+    return true;
+  }
+
+  std::optional<OutputFile> echo;
+  std::optional<OutputFile> values;
+  std::optional<OutputFile> plot;
+
+ private:
+  std::vector<OutputFile*> all_;
+};
+
+// The outputs of a listing, each fed every series as it is read: the table
+// or its CSV form on standard output, the values export, the plot.
+class Outputs {
+ public:
+  Outputs(const Options& o, ReadMode mode, std::ostream& out, OutputFiles& files) {
+    switch (o.standard_output) {
+      case StandardOutput::table: all_.push_back(&text_table_.emplace(out)); break;
+      case StandardOutput::table_csv: all_.push_back(&csv_table_.emplace(out)); break;
+      case StandardOutput::values: break;
+    }
+    if (!o.values_file.empty()) all_.push_back(&values.emplace(files.values ? files.values->stream() : out));
+    if (files.plot) all_.push_back(&plot.emplace(o.plot_ids, mode));
+  }
+  Outputs(const Outputs&) = delete;
+  Outputs& operator=(const Outputs&) = delete;
+
+  std::span<SeriesOutput* const> all() const { return all_; }
+
+  std::optional<ValuesCsv> values;
+  std::optional<Plot> plot;
+
+ private:
+  std::optional<TextTable> text_table_;
+  std::optional<CsvTable> csv_table_;
+  std::vector<SeriesOutput*> all_;
+};
+
+// The summary after the last series, and the status of a listing that read
+// to the end of the file: a file of lines without a single whole series
+// (text, random bytes, or measurement records read as index records) is
+// said so, with the hint of the other read mode where it fits.
+int status_at_end_of_file(const Options& o, ReadMode mode, const Totals& totals, std::ostream& out,
+                          std::ostream& err) {
+  const std::string& file = o.series_file;
+  write_summary(o.standard_output == StandardOutput::table ? out : err, totals);
+  if (totals.series != totals.unended || !holds_lines(file))
+    return totals.some_in_part() ? exit_listed_in_part : exit_listed;
+  if (reads_in_other_mode(file, mode, err)) {
+    if (mode == ReadMode::measurement)
+      err << error_line("holds no series of measurement records", file) << '\n'
+          << error_line("its lines look like index records: try without -m", file) << '\n';
+    else
+      err << error_line("holds no series of index records", file) << '\n'
+          << error_line("its lines look like measurement records: try -m", file) << '\n';
+    return exit_unreadable;
+  }
+  if (totals.series == 0) {
+    err << error_line("holds lines but no series", file) << '\n';
+    return exit_unreadable;
+  }
+  return totals.some_in_part() ? exit_listed_in_part : exit_listed;
+}
+
+// The message and status of a listing that ended before the end of the file.
+int status_after_early_ending(const std::string& file, Ending ending, const Totals& totals, std::ostream& err) {
+  const std::string after = std::to_string(totals.series) + " series";
+  switch (ending) {
+    case Ending::end_of_file:  // no early ending: status_at_end_of_file
+      return exit_listed;
+    case Ending::read_failed:
+      err << error_line("a read failed after " + after, file) << '\n';
+      return exit_unreadable;
+    case Ending::ended_early:
+      err << error_line("after " + after +
+                            ", a headed block with the count -999 ends the reading before the end of the file",
+                        file)
+          << '\n';
+      return exit_unreadable;
+    case Ending::stopped:
+      err << error_line("reading stopped after " + after, file) << '\n';
+      return exit_unreadable;
+    case Ending::system_failure:
+      err << error_line("a read failed after " + after, file) << '\n';
+      return exit_system_failure;
+    case Ending::out_of_memory:
+      err << error_line("not enough memory to read on after " + after, file) << '\n';
+      return exit_system_failure;
+  }
+  return exit_unreadable;
+}
+
 int list_file(const Options& o, std::ostream& out, std::ostream& err) {
+  OutputFiles files(o);
   textio::DiscardStream discard;
-  std::optional<OutputFile> echo_file;
-  if (o.echo == Echo::file) echo_file.emplace("echo", o.echo_file);
-  std::ostream& echo = echo_file ? echo_file->stream() : o.echo == Echo::discard ? discard : err;
+  std::ostream& echo = files.echo ? files.echo->stream() : o.echo == Echo::discard ? discard : err;
   std::istringstream no_input;
   textio::Io io(no_input, echo, err, io_settings());
 
@@ -226,95 +351,26 @@ int list_file(const Options& o, std::ostream& out, std::ostream& err) {
     err << error_line("cannot open the series file: " + textio::system_error_text(error), file) << '\n';
     return exit_unreadable;
   }
-  std::optional<OutputFile> values_file;
-  if (!o.values_file.empty() && o.standard_output != StandardOutput::values)
-    values_file.emplace("values", o.values_file);
-  std::optional<OutputFile> plot_file;
-  if (!o.plot_file.empty()) plot_file.emplace("plot", o.plot_file);
-  std::vector<OutputFile*> files;
-  for (OutputFile* f : {echo_file ? &*echo_file : nullptr, values_file ? &*values_file : nullptr,
-                        plot_file ? &*plot_file : nullptr})
-    if (f != nullptr) files.push_back(f);
-  for (OutputFile* f : files)
-    if (!f->open(err)) return exit_unreadable;
+  if (!files.open(err)) return exit_unreadable;
 
-  // The outputs, each fed every series as it is read.
   const ReadMode mode = o.measurements ? ReadMode::measurement : ReadMode::index;
-  std::vector<SeriesOutput*> outputs;
-  std::optional<TextTable> text_table;
-  std::optional<CsvTable> csv_table;
-  switch (o.standard_output) {
-    case StandardOutput::table: outputs.push_back(&text_table.emplace(out)); break;
-    case StandardOutput::table_csv: outputs.push_back(&csv_table.emplace(out)); break;
-    case StandardOutput::values: break;
-  }
-  std::optional<ValuesCsv> values;
-  if (!o.values_file.empty()) outputs.push_back(&values.emplace(values_file ? values_file->stream() : out));
-  std::optional<Plot> plot;
-  if (plot_file) outputs.push_back(&plot.emplace(o.plot_ids, mode));
-
+  Outputs outputs(o, mode, out, files);
   Totals totals;
-  const Ending ending = read_file(io, mode, outputs, totals);
-  if (values) values->flush();
-
-  int status = exit_listed;
-  switch (ending) {
-    case Ending::end_of_file:
-      write_summary(o.standard_output == StandardOutput::table ? out : err, totals);
-      status = totals.some_in_part() ? exit_listed_in_part : exit_listed;
-      // Lines without a single whole series: text, random bytes, or
-      // measurement records read as index records.
-      if (totals.series == totals.unended && holds_lines(o.series_file)) {
-        if (reads_in_other_mode(o.series_file, mode, err)) {
-          if (mode == ReadMode::measurement)
-            err << error_line("holds no series of measurement records", file) << '\n'
-                << error_line("its lines look like index records: try without -m", file) << '\n';
-          else
-            err << error_line("holds no series of index records", file) << '\n'
-                << error_line("its lines look like measurement records: try -m", file) << '\n';
-          status = exit_unreadable;
-        } else if (totals.series == 0) {
-          err << error_line("holds lines but no series", file) << '\n';
-          status = exit_unreadable;
-        }
-      }
-      break;
-    case Ending::read_failed:
-      err << error_line("a read failed after " + std::to_string(totals.series) + " series", file) << '\n';
-      status = exit_unreadable;
-      break;
-    case Ending::ended_early:
-      err << error_line("after " + std::to_string(totals.series) +
-                            " series, a headed block with the count -999 ends the reading before the end of the file",
-                        file)
-          << '\n';
-      status = exit_unreadable;
-      break;
-    case Ending::stopped:
-      err << error_line("reading stopped after " + std::to_string(totals.series) + " series", file) << '\n';
-      status = exit_unreadable;
-      break;
-    case Ending::system_failure:
-      err << error_line("a read failed after " + std::to_string(totals.series) + " series", file) << '\n';
-      status = exit_system_failure;
-      break;
-    case Ending::out_of_memory:
-      err << error_line("not enough memory to read on after " + std::to_string(totals.series) + " series", file)
-          << '\n';
-      status = exit_system_failure;
-      break;
-  }
+  const Ending ending = read_file(io, mode, outputs.all(), totals);
+  if (outputs.values) outputs.values->flush();
+  int status = ending == Ending::end_of_file ? status_at_end_of_file(o, mode, totals, out, err)
+                                             : status_after_early_ending(file, ending, totals, err);
 
   // The output files take their places, all together, only when every
   // series was listed (some in part, or with an id of --series missing, too)
   // and all of them were written: otherwise each file stays as it was.
   bool place_outputs = ending == Ending::end_of_file && status != exit_unreadable;
-  if (plot) {
-    for (const std::string& id : plot->missing_ids()) {
+  if (outputs.plot) {
+    for (const std::string& id : outputs.plot->missing_ids()) {
       err << error_line("no series with the id '" + id + "'", file) << '\n';
       status = exit_unreadable;
     }
-    plot_file->stream() << plot->svg(std::filesystem::path(o.series_file).filename().string());
+    files.plot->stream() << outputs.plot->svg(std::filesystem::path(file).filename().string());
   }
   out.flush();
   if (!out) {
@@ -322,16 +378,7 @@ int list_file(const Options& o, std::ostream& out, std::ostream& err) {
     status = exit_unreadable;
     place_outputs = false;
   }
-  bool written = true;
-  for (OutputFile* f : files) written = f->finish(err) && written;
-  if (written && place_outputs) {
-    std::vector<textio::NewVersion*> versions;
-    for (OutputFile* f : files) versions.push_back(&f->version());
-    std::size_t failed = 0;
-    if (const int error = textio::put_in_place_together(versions, failed); error != 0)
-      written = files[failed]->check(error, err);
-  }
-  if (!written && status != exit_system_failure) status = exit_unreadable;
+  if (!files.finish(place_outputs, err) && status != exit_system_failure) status = exit_unreadable;
   return status;
 }
 
