@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -17,6 +17,7 @@
 #include "crnlist/listed_series.hpp"
 #include "fauxcrn_version.hpp"
 #include "tests/crnlist/crnlist_support.hpp"
+#include "tests/support/child_run.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace {
@@ -479,32 +480,25 @@ TEST(Crnlist, MemoryRunningOutEndsWithTheReport) {
       .line(header("GP0001", "1703  1705"))
       .series("IW", "GP0001", 1703, {1.0f, 0.5f, 1.5f}, {10, 10, 10})
       .line(std::string(100000, '\t'));
-  const std::filesystem::path out = dir / "out", err = dir / "err";
-
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  // The address space in use now (the test program and its libraries),
+  // and room for 64 MB more.
+  std::ifstream statm("/proc/self/statm");
+  rlim_t pages = 0;
+  statm >> pages;
+  ASSERT_TRUE(statm);
+  test_support::ChildRun child;
+  child.memory_bytes = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20);
+  const test_support::ChildExit e = test_support::run_child(child, [&file] {
     ::setenv("TABSIZE", "99999", 1);
-    // The address space in use now (the test program and its libraries),
-    // and room for 64 MB more.
-    std::ifstream statm("/proc/self/statm");
-    rlim_t pages = 0;
-    statm >> pages;
-    const rlim_t limit = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20);
-    const struct rlimit as_limit {limit, limit};
-    if (!statm || ::setrlimit(RLIMIT_AS, &as_limit) != 0) ::_exit(123);
     const Listing r = crnlist({"--quiet", file});
-    write_file(out, r.out);
-    write_file(err, r.err);
-    ::_exit(r.status);
-  }
-  int wait_status = 0;
-  ASSERT_EQ(pid, ::waitpid(pid, &wait_status, 0));
-  ASSERT_TRUE(WIFEXITED(wait_status)) << "ended by signal " << WTERMSIG(wait_status);
-  EXPECT_EQ(WEXITSTATUS(wait_status), crnlist::exit_system_failure);
-  EXPECT_EQ(read_file(out), heading +
-                                "     1  GP0001      1703    1705        3      1.000      0.500      1.500    10.00\n");
-  EXPECT_EQ(read_file(err),
+    std::cout << r.out;
+    std::cerr << r.err;
+    return r.status;
+  });
+  ASSERT_EQ(e.signal, 0);
+  EXPECT_EQ(e.status, crnlist::exit_system_failure);
+  EXPECT_EQ(e.out, heading + "     1  GP0001      1703    1705        3      1.000      0.500      1.500    10.00\n");
+  EXPECT_EQ(e.err,
             "? Run-time error:\n"
             "? Not enough memory for the data\n"
             "crnlist: error: " + file + ": not enough memory to read on after 1 series\n");
