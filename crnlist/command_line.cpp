@@ -1,7 +1,9 @@
 #include "crnlist/command_line.hpp"
 
 #include <algorithm>
-#include <optional>
+#include <array>
+
+#include "textio/command_arguments.hpp"
 
 namespace crnlist {
 
@@ -42,15 +44,20 @@ const std::string_view help_text =
 
 namespace {
 
-// The value of an option given as "--name VALUE" or "--name=VALUE"; nothing
-// when `arg` is not that option. Moves `i` past a separate value.
-std::optional<std::string_view> option_value(std::string_view name, std::span<const std::string_view> args,
-                                             std::size_t& i) {
-  const std::string_view a = args[i];
-  if (a == name) return i + 1 < args.size() ? args[++i] : std::string_view();
-  if (a.size() > name.size() && a.starts_with(name) && a[name.size()] == '=') return a.substr(name.size() + 1);
-  return std::nullopt;
-}
+// The options in the order of Field, which indexes them.
+enum class Field { measurements, quiet, csv, echo, values, plot, series, help, version };
+
+constexpr std::array<textio::OptionSpec, 9> options{{
+    {"--measurements", "-m"},
+    {"--quiet", "-q"},
+    {"--csv"},
+    {"--echo", {}, "a file name"},
+    {"--values", {}, "a file name, or - for standard output"},
+    {"--plot", {}, "a file name"},
+    {"--series", {}, "ids separated by commas, none of them empty"},
+    {"--help", "-h"},
+    {"--version"},
+}};
 
 // The ids of a comma-separated list, each once; false for an empty id.
 bool split_ids(std::string_view list, std::vector<std::string>& ids) {
@@ -76,42 +83,48 @@ ParsedArgs parse_args(std::span<const std::string_view> args) {
   bool have_file = false;
   bool quiet = false;
   bool csv = false;
-  bool options_ended = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view a = args[i];
-    if (options_ended || a.size() < 2 || a[0] != '-') {
-      if (have_file) return fail("more than one series file: '" + std::string(a) + "'");
-      o.series_file = a;
+  textio::ArgumentReader reader(args, options, true);
+  for (;;) {
+    const textio::CommandArgument a = reader.next();
+    if (a.kind == textio::CommandArgument::Kind::end) break;
+    if (a.kind == textio::CommandArgument::Kind::usage_error) return fail(a.error);
+    if (a.kind == textio::CommandArgument::Kind::operand) {
+      if (have_file) return fail("more than one series file: '" + std::string(a.spelling) + "'");
+      o.series_file = a.spelling;
       have_file = true;
-    } else if (a == "--") {
-      options_ended = true;
-    } else if (a == "-h" || a == "--help") {
-      o.help = true;
-      return parsed;
-    } else if (a == "--version") {
-      o.version = true;
-      return parsed;
-    } else if (a == "-m" || a == "--measurements") {
-      o.measurements = true;
-    } else if (a == "-q" || a == "--quiet") {
-      quiet = true;
-    } else if (a == "--csv") {
-      csv = true;
-    } else if (const auto echo = option_value("--echo", args, i)) {
-      if (echo->empty()) return fail("--echo needs a file name");
-      o.echo_file = *echo;
-    } else if (const auto values = option_value("--values", args, i)) {
-      if (values->empty()) return fail("--values needs a file name, or - for standard output");
-      o.values_file = *values;
-    } else if (const auto plot = option_value("--plot", args, i)) {
-      if (plot->empty()) return fail("--plot needs a file name");
-      o.plot_file = *plot;
-    } else if (const auto ids = option_value("--series", args, i)) {
-      if (!split_ids(*ids, o.plot_ids)) return fail("--series needs ids separated by commas, none of them empty");
-    } else {
-      return fail("unknown option '" + std::string(a) + "'");
+      continue;
+    }
+    const std::string needs = std::string(a.spelling) + " needs " + std::string(options[a.option].value);
+    switch (static_cast<Field>(a.option)) {
+      case Field::measurements: o.measurements = true; break;
+      case Field::quiet: quiet = true; break;
+      case Field::csv: csv = true; break;
+      case Field::echo:
+        if (a.value.empty()) return fail(needs);
+        o.echo_file = a.value;
+        break;
+      case Field::values:
+        if (a.value.empty()) return fail(needs);
+        o.values_file = a.value;
+        break;
+      case Field::plot:
+        if (a.value.empty()) return fail(needs);
+        o.plot_file = a.value;
+        break;
+      case Field::series:
+        if (!split_ids(a.value, o.plot_ids)) return fail(needs);
+        break;
+      case Field::help:
+        if (!o.version) o.help = true;
+        break;
+      case Field::version:
+        if (!o.help) o.version = true;
+        break;
     }
   }
+  // --help or --version, whichever came first, answers a line without a
+  // usage error in its options, whatever the rest would ask for.
+  if (o.help || o.version) return parsed;
   if (!o.echo_file.empty() && quiet) return fail("--echo and --quiet exclude each other");
   if (csv && o.values_file == "-") return fail("--csv and --values - both write to standard output");
   if (!o.plot_ids.empty() && o.plot_file.empty()) return fail("--series needs --plot");

@@ -34,8 +34,11 @@ struct ParsedArgs {
   std::string error;  // empty when the arguments are fine
 };
 
-// Reads the arguments that follow the program's name. Checks the options
-// among themselves; which files they name is checked by output_targets.
+// Reads the arguments that follow the program's name by the rule of
+// textio/command_arguments.hpp ("--" ends the options; an unknown or
+// repeated option is refused). Checks the options among themselves, unless
+// --help or --version is given; which files they name is checked by
+// output_targets.
 ParsedArgs parse_args(std::span<const std::string_view> args);
 
 extern const std::string_view usage_line;

@@ -45,13 +45,6 @@ struct ListedSeries {
   Statistics stats;
 };
 
-// The id without the blanks that pad it in its field.
-inline std::string_view trimmed_id(std::string_view id) {
-  const std::size_t begin = id.find_first_not_of(' ');
-  if (begin == std::string_view::npos) return {};
-  return id.substr(begin, id.find_last_not_of(' ') + 1 - begin);
-}
-
 // Receives the series of a file one after another, in file order.
 class SeriesOutput {
  public:

@@ -10,11 +10,11 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
 #include "crnlist/command_line.hpp"
+#include "crnlist/error_line.hpp"
 #include "crnlist/listed_series.hpp"
 #include "crnlist/output_targets.hpp"
 #include "crnlist/plot.hpp"
@@ -24,6 +24,7 @@
 #include "crnlist/values_csv.hpp"
 #include "fauxcrn_version.hpp"
 #include "series/trrw.hpp"
+#include "textio/discard_stream.hpp"
 #include "textio/file_stream.hpp"
 #include "textio/io.hpp"
 
@@ -39,13 +40,6 @@ constexpr std::int32_t series_channel = 10;
 // field can hold it.
 constexpr std::int32_t no_depth = std::numeric_limits<std::int32_t>::min();
 
-// A stream buffer that takes every character and keeps none.
-class DiscardBuffer final : public std::streambuf {
- protected:
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
 // The text layer's settings for crnlist: those of the environment (TABSIZE),
 // and a failure report that waits for nobody, since crnlist asks nothing.
 textio::IoSettings io_settings() {
@@ -54,22 +48,19 @@ textio::IoSettings io_settings() {
   return settings;
 }
 
-// Why a file that the text layer could not open for reading cannot be opened.
-std::string open_failure(const std::string& name) {
-  textio::SystemFile file;
-  const int err = file.open(name, textio::SystemFile::Access::read);
-  return err != 0 ? textio::system_error_text(err) : "cannot be opened";
+// The message for standard output that could not be written.
+std::string standard_output_error(std::ostream& out) {
+  return error_line("cannot write to standard output: " + textio::system_error_text(textio::stream_error(out)));
 }
 
 // Whether TRRW reads a whole series from the start of the file in the other
 // read mode: the hint for a file that holds no series in the mode asked for.
 bool reads_in_other_mode(const std::string& name, ReadMode mode, std::ostream& err) {
-  DiscardBuffer discard_buffer;
-  std::ostream discard(&discard_buffer);
+  textio::DiscardStream discard;
   std::istringstream no_input;
   std::ostringstream errors;
   textio::Io io(no_input, discard, errors, io_settings());
-  if (!io.open(series_channel, name, textio::OpenStatus::input, textio::on_error)) return false;
+  if (io.open_name(series_channel, name, textio::OpenStatus::input) != 0) return false;
   std::vector<float> values(capacity);
   std::vector<std::int32_t> depths(capacity);
   std::array<char, 8> sid{};
@@ -210,11 +201,10 @@ class OutputFile {
   // False for an error of the system, with the message that names the file.
   bool check(int error, std::ostream& err) {
     if (error == 0) return true;
-    err << "crnlist: cannot write the " << what_ << " file '" << name_ << "': " << textio::system_error_text(error)
+    err << error_line("cannot write the " + std::string(what_) + " file: " + textio::system_error_text(error), name_)
         << '\n';
     return false;
   }
-
 
  private:
   std::string_view what_;
@@ -222,131 +212,179 @@ class OutputFile {
   textio::ReplacedFile file_;
 };
 
+// The files of a listing (echo, values, plot), as the options ask for them.
+// Made before the series file is opened, since the echo file is where the
+// text layer echoes; opened, that is begun, only once the series file is
+// open.
+class OutputFiles {
+ public:
+  explicit OutputFiles(const Options& o) {
+    if (o.echo == Echo::file) echo.emplace("echo", o.echo_file);
+    if (!o.values_file.empty() && o.standard_output != StandardOutput::values) values.emplace("values", o.values_file);
+    if (!o.plot_file.empty()) plot.emplace("plot", o.plot_file);
+    for (std::optional<OutputFile>* f : {&echo, &values, &plot})
+      if (*f) all_.push_back(&**f);
+  }
+  OutputFiles(const OutputFiles&) = delete;
+  OutputFiles& operator=(const OutputFiles&) = delete;
+
+  // Begins every file; false (and the message) at the first that cannot be.
+  bool open(std::ostream& err) {
+    for (OutputFile* f : all_)
+      if (!f->open(err)) return false;
+    return true;
+  }
+
+  // Writes what each file holds and, when all were written and `place`,
+  // puts them in their places together; false (and the messages) when any
+  // of that failed.
+  bool finish(bool place, std::ostream& err) {
+    bool written = true;
+    for (OutputFile* f : all_) written = f->finish(err) && written;
+    if (!written || !place) return written;
+    std::vector<textio::NewVersion*> versions;
+    for (OutputFile* f : all_) versions.push_back(&f->version());
+    std::size_t failed = 0;
+    if (const int error = textio::put_in_place_together(versions, failed); error != 0)
+      return all_[failed]->check(error, err);
+    return true;
+  }
+
+  std::optional<OutputFile> echo;
+  std::optional<OutputFile> values;
+  std::optional<OutputFile> plot;
+
+ private:
+  std::vector<OutputFile*> all_;
+};
+
+// The outputs of a listing, each fed every series as it is read: the table
+// or its CSV form on standard output, the values export, the plot.
+class Outputs {
+ public:
+  Outputs(const Options& o, ReadMode mode, std::ostream& out, OutputFiles& files) {
+    switch (o.standard_output) {
+      case StandardOutput::table: all_.push_back(&text_table_.emplace(out)); break;
+      case StandardOutput::table_csv: all_.push_back(&csv_table_.emplace(out)); break;
+      case StandardOutput::values: break;
+    }
+    if (!o.values_file.empty()) all_.push_back(&values.emplace(files.values ? files.values->stream() : out));
+    if (files.plot) all_.push_back(&plot.emplace(o.plot_ids, mode));
+  }
+  Outputs(const Outputs&) = delete;
+  Outputs& operator=(const Outputs&) = delete;
+
+  std::span<SeriesOutput* const> all() const { return all_; }
+
+  std::optional<ValuesCsv> values;
+  std::optional<Plot> plot;
+
+ private:
+  std::optional<TextTable> text_table_;
+  std::optional<CsvTable> csv_table_;
+  std::vector<SeriesOutput*> all_;
+};
+
+// The summary after the last series, and the status of a listing that read
+// to the end of the file: a file of lines without a single whole series
+// (text, random bytes, or measurement records read as index records) is
+// said so, with the hint of the other read mode where it fits.
+int status_at_end_of_file(const Options& o, ReadMode mode, const Totals& totals, std::ostream& out,
+                          std::ostream& err) {
+  const std::string& file = o.series_file;
+  write_summary(o.standard_output == StandardOutput::table ? out : err, totals);
+  if (totals.series != totals.unended || !holds_lines(file))
+    return totals.some_in_part() ? exit_listed_in_part : exit_listed;
+  if (reads_in_other_mode(file, mode, err)) {
+    if (mode == ReadMode::measurement)
+      err << error_line("holds no series of measurement records", file) << '\n'
+          << error_line("its lines look like index records: try without -m", file) << '\n';
+    else
+      err << error_line("holds no series of index records", file) << '\n'
+          << error_line("its lines look like measurement records: try -m", file) << '\n';
+    return exit_unreadable;
+  }
+  if (totals.series == 0) {
+    err << error_line("holds lines but no series", file) << '\n';
+    return exit_unreadable;
+  }
+  return totals.some_in_part() ? exit_listed_in_part : exit_listed;
+}
+
+// The message and status of a listing that ended before the end of the file.
+int status_after_early_ending(const std::string& file, Ending ending, const Totals& totals, std::ostream& err) {
+  const std::string after = std::to_string(totals.series) + " series";
+  switch (ending) {
+    case Ending::end_of_file:  // no early ending: status_at_end_of_file
+      return exit_listed;
+    case Ending::read_failed:
+      err << error_line("a read failed after " + after, file) << '\n';
+      return exit_unreadable;
+    case Ending::ended_early:
+      err << error_line("after " + after +
+                            ", a headed block with the count -999 ends the reading before the end of the file",
+                        file)
+          << '\n';
+      return exit_unreadable;
+    case Ending::stopped:
+      err << error_line("reading stopped after " + after, file) << '\n';
+      return exit_unreadable;
+    case Ending::system_failure:
+      err << error_line("a read failed after " + after, file) << '\n';
+      return exit_system_failure;
+    case Ending::out_of_memory:
+      err << error_line("not enough memory to read on after " + after, file) << '\n';
+      return exit_system_failure;
+  }
+  return exit_unreadable;
+}
+
 int list_file(const Options& o, std::ostream& out, std::ostream& err) {
-  DiscardBuffer discard_buffer;
-  std::ostream discard(&discard_buffer);
-  std::optional<OutputFile> echo_file;
-  if (o.echo == Echo::file) echo_file.emplace("echo", o.echo_file);
-  std::ostream& echo = echo_file ? echo_file->stream() : o.echo == Echo::discard ? discard : err;
+  OutputFiles files(o);
+  textio::DiscardStream discard;
+  std::ostream& echo = files.echo ? files.echo->stream() : o.echo == Echo::discard ? discard : err;
   std::istringstream no_input;
   textio::Io io(no_input, echo, err, io_settings());
 
-  const std::string quoted = "'" + o.series_file + "'";
-  if (!io.open(series_channel, o.series_file, textio::OpenStatus::input, textio::on_error)) {
-    err << "crnlist: cannot open " << quoted << ": " << open_failure(o.series_file) << '\n';
+  const std::string& file = o.series_file;
+  if (const int error = io.open_name(series_channel, file, textio::OpenStatus::input); error != 0) {
+    err << error_line("cannot open the series file: " + textio::system_error_text(error), file) << '\n';
     return exit_unreadable;
   }
-  std::optional<OutputFile> values_file;
-  if (!o.values_file.empty() && o.standard_output != StandardOutput::values)
-    values_file.emplace("values", o.values_file);
-  std::optional<OutputFile> plot_file;
-  if (!o.plot_file.empty()) plot_file.emplace("plot", o.plot_file);
-  std::vector<OutputFile*> files;
-  for (OutputFile* f : {echo_file ? &*echo_file : nullptr, values_file ? &*values_file : nullptr,
-                        plot_file ? &*plot_file : nullptr})
-    if (f != nullptr) files.push_back(f);
-  for (OutputFile* f : files)
-    if (!f->open(err)) return exit_unreadable;
+  if (!files.open(err)) return exit_unreadable;
 
-  // The outputs, each fed every series as it is read.
   const ReadMode mode = o.measurements ? ReadMode::measurement : ReadMode::index;
-  std::vector<SeriesOutput*> outputs;
-  std::optional<TextTable> text_table;
-  std::optional<CsvTable> csv_table;
-  switch (o.standard_output) {
-    case StandardOutput::table: outputs.push_back(&text_table.emplace(out)); break;
-    case StandardOutput::table_csv: outputs.push_back(&csv_table.emplace(out)); break;
-    case StandardOutput::values: break;
-  }
-  std::optional<ValuesCsv> values;
-  if (!o.values_file.empty()) outputs.push_back(&values.emplace(values_file ? values_file->stream() : out));
-  std::optional<Plot> plot;
-  if (plot_file) outputs.push_back(&plot.emplace(o.plot_ids, mode));
-
+  Outputs outputs(o, mode, out, files);
   Totals totals;
-  const Ending ending = read_file(io, mode, outputs, totals);
-  if (values) values->flush();
-
-  int status = exit_listed;
-  switch (ending) {
-    case Ending::end_of_file:
-      write_summary(o.standard_output == StandardOutput::table ? out : err, totals);
-      status = totals.some_in_part() ? exit_listed_in_part : exit_listed;
-      // Lines without a single whole series: text, random bytes, or
-      // measurement records read as index records.
-      if (totals.series == totals.unended && holds_lines(o.series_file)) {
-        if (reads_in_other_mode(o.series_file, mode, err)) {
-          if (mode == ReadMode::measurement)
-            err << "crnlist: " << quoted << " holds no series of measurement records\n"
-                << "crnlist: its lines look like index records: try without -m\n";
-          else
-            err << "crnlist: " << quoted << " holds no series of index records\n"
-                << "crnlist: its lines look like measurement records: try -m\n";
-          status = exit_unreadable;
-        } else if (totals.series == 0) {
-          err << "crnlist: " << quoted << " holds lines but no series\n";
-          status = exit_unreadable;
-        }
-      }
-      break;
-    case Ending::read_failed:
-      err << "crnlist: " << quoted << ": a read failed after " << totals.series << " series\n";
-      status = exit_unreadable;
-      break;
-    case Ending::ended_early:
-      err << "crnlist: " << quoted << ": after " << totals.series
-          << " series, a headed block with the count -999 ends the reading before the end of the file\n";
-      status = exit_unreadable;
-      break;
-    case Ending::stopped:
-      err << "crnlist: " << quoted << ": reading stopped after " << totals.series << " series\n";
-      status = exit_unreadable;
-      break;
-    case Ending::system_failure:
-      err << "crnlist: " << quoted << ": a read failed after " << totals.series << " series\n";
-      status = exit_system_failure;
-      break;
-    case Ending::out_of_memory:
-      err << "crnlist: " << quoted << ": not enough memory to read on after " << totals.series << " series\n";
-      status = exit_system_failure;
-      break;
-  }
+  const Ending ending = read_file(io, mode, outputs.all(), totals);
+  if (outputs.values) outputs.values->flush();
+  int status = ending == Ending::end_of_file ? status_at_end_of_file(o, mode, totals, out, err)
+                                             : status_after_early_ending(file, ending, totals, err);
 
   // The output files take their places, all together, only when every
   // series was listed (some in part, or with an id of --series missing, too)
   // and all of them were written: otherwise each file stays as it was.
   bool place_outputs = ending == Ending::end_of_file && status != exit_unreadable;
-  if (plot) {
-    for (const std::string& id : plot->missing_ids()) {
-      err << "crnlist: no series with the id '" << id << "' in " << quoted << '\n';
+  if (outputs.plot) {
+    for (const std::string& id : outputs.plot->missing_ids()) {
+      err << error_line("no series with the id '" + id + "'", file) << '\n';
       status = exit_unreadable;
     }
-    plot_file->stream() << plot->svg(std::filesystem::path(o.series_file).filename().string());
+    files.plot->stream() << outputs.plot->svg(std::filesystem::path(file).filename().string());
   }
   out.flush();
   if (!out) {
-    err << "crnlist: cannot write to standard output: " << textio::system_error_text(textio::stream_error(out))
-        << '\n';
+    err << standard_output_error(out) << '\n';
     status = exit_unreadable;
     place_outputs = false;
   }
-  bool written = true;
-  for (OutputFile* f : files) written = f->finish(err) && written;
-  if (written && place_outputs) {
-    std::vector<textio::NewVersion*> versions;
-    for (OutputFile* f : files) versions.push_back(&f->version());
-    std::size_t failed = 0;
-    if (const int error = textio::put_in_place_together(versions, failed); error != 0)
-      written = files[failed]->check(error, err);
-  }
-  if (!written && status != exit_system_failure) status = exit_unreadable;
+  if (!files.finish(place_outputs, err) && status != exit_system_failure) status = exit_unreadable;
   return status;
 }
 
 // The text layer's out-of-memory report on `err`; returns its exit status.
 int out_of_memory(std::ostream& err) {
-  DiscardBuffer discard_buffer;
-  std::ostream discard(&discard_buffer);
+  textio::DiscardStream discard;
   std::istringstream no_input;
   textio::Io io(no_input, discard, err, io_settings());
   try {
@@ -362,7 +400,7 @@ int run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
   ParsedArgs parsed = parse_args(args);
   if (parsed.error.empty() && !parsed.options.help && !parsed.options.version) parsed.error = output_clash(parsed.options);
   if (!parsed.error.empty()) {
-    err << "crnlist: " << parsed.error << '\n' << usage_line << '\n';
+    err << error_line(parsed.error) << '\n' << usage_line << '\n';
     return exit_usage_error;
   }
   if (parsed.options.help || parsed.options.version) {
@@ -371,8 +409,7 @@ int run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
     else
       out << "crnlist " << fauxcrn_version << '\n';
     if (out.flush()) return exit_listed;
-    err << "crnlist: cannot write to standard output: " << textio::system_error_text(textio::stream_error(out))
-        << '\n';
+    err << standard_output_error(out) << '\n';
     return exit_unreadable;
   }
   try {

@@ -30,6 +30,15 @@ inline constexpr std::size_t default_plot_series = 10;
 inline constexpr int plot_width = 960;
 inline constexpr int plot_height = 540;
 
+// What the chart keeps of a series it draws.
+struct PlotCurve {
+  bool present = false;
+  std::string id;  // without the blanks of its field
+  std::int32_t first = 0;
+  std::vector<float> values;         // unread values stay marked
+  std::vector<std::int32_t> depths;  // empty when there are none
+};
+
 class Plot final : public SeriesOutput {
  public:
   // The series with the given ids (the first series of each id), drawn in
@@ -45,17 +54,9 @@ class Plot final : public SeriesOutput {
   std::string svg(std::string_view title) const;
 
  private:
-  struct Curve {
-    bool present = false;
-    std::string id;  // without the blanks of its field
-    std::int32_t first = 0;
-    std::vector<float> values;          // unread values stay marked
-    std::vector<std::int32_t> depths;   // empty when there are none
-  };
-
   std::vector<std::string> ids_;
   ReadMode mode_;
-  std::vector<Curve> curves_;  // one per id, or the first series in file order
+  std::vector<PlotCurve> curves_;  // one per id, or the first series in file order
 };
 
 }  // namespace crnlist

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "crnlist/number_text.hpp"
+#include "textio/trim_blanks.hpp"
 
 namespace crnlist {
 
@@ -57,7 +58,7 @@ TableCells table_cells(const ListedSeries& s, bool trim_id) {
   using namespace column;
   TableCells c;
   c[no] = std::to_string(s.number);
-  c[id] = trim_id ? trimmed_id(s.id) : s.id;
+  c[id] = trim_id ? textio::trim_blanks(s.id) : s.id;
   c[first] = std::to_string(s.first);
   if (s.count > 0) c[last] = std::to_string(static_cast<std::int64_t>(s.first) + s.count - 1);
   c[values] = std::to_string(s.count);

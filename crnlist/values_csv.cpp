@@ -8,6 +8,7 @@
 
 #include "crnlist/csv_field.hpp"
 #include "crnlist/number_text.hpp"
+#include "textio/trim_blanks.hpp"
 
 namespace crnlist {
 
@@ -63,7 +64,7 @@ void ValuesCsv::flush() {
 
 void ValuesCsv::add(const ListedSeries& s) {
   std::string prefix = std::to_string(s.number) + ',';
-  append_csv_field(prefix, trimmed_id(s.id));
+  append_csv_field(prefix, textio::trim_blanks(s.id));
   prefix += ',';
 
   const ValueDigits digits = value_digits(s);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "driver/error_line.hpp"
 #include "textio/blank.hpp"
 
 namespace driver {
@@ -27,7 +28,7 @@ void BatchAnswers::open_input(Io& io, int unit, const InputFile& file, std::span
   const std::string& path = path_of(file);
   fill_field(name, path);
   if (const int err = io.open_path(unit, path, textio::OpenStatus::input); err != 0)
-    io.stop("fauxcrn: cannot open the " + std::string(file.what) + " '" + path + "': " + textio::system_error_text(err),
+    io.stop(error_line("cannot open the " + std::string(file.what) + ": " + textio::system_error_text(err), path),
             exit_bad_input);
   // The opened line shows at least the whole name field, as the dialogue's
   // does, and the whole of a longer name.
@@ -55,8 +56,7 @@ void BatchAnswers::stop_on_bad_input(Io& io, const InputFile& file, const textio
                                      std::span<const textio::Value> line, std::string_view message) {
   io.write(textio::console_unit, layout, line);
   if (message.empty()) io.stop({}, exit_bad_input);
-  io.stop("fauxcrn: " + std::string(file.what) + " '" + path_of(file) + "': " + std::string(message),
-          exit_bad_input);
+  io.stop(error_line(message, path_of(file)), exit_bad_input);
 }
 
 }  // namespace driver

@@ -1,11 +1,14 @@
 #include "driver/command_line.hpp"
 
 #include <array>
+#include <optional>
 #include <ostream>
 
+#include "driver/error_line.hpp"
 #include "driver/region_id.hpp"
 #include "driver/run.hpp"
 #include "fauxcrn_version.hpp"
+#include "textio/command_arguments.hpp"
 #include "textio/file_stream.hpp"
 
 namespace driver {
@@ -51,31 +54,19 @@ constexpr std::string_view help_text =
     "  255  an input or output operation failed, or the memory ran out; the\n"
     "       report on standard error says which\n";
 
+// The options in the order of Field, which indexes them.
 enum class Field { coords, order, recon, region, out_dir, quiet, help, version };
 
-struct Option {
-  std::string_view name;
-  Field field;
-  bool takes_value;
-};
-
-constexpr std::array<Option, 9> options{{
-    {"--coords", Field::coords, true},
-    {"--order", Field::order, true},
-    {"--recon", Field::recon, true},
-    {"--region", Field::region, true},
-    {"--out-dir", Field::out_dir, true},
-    {"--quiet", Field::quiet, false},
-    {"--help", Field::help, false},
-    {"-h", Field::help, false},
-    {"--version", Field::version, false},
+constexpr std::array<textio::OptionSpec, 8> options{{
+    {"--coords", {}, "a value"},
+    {"--order", {}, "a value"},
+    {"--recon", {}, "a value"},
+    {"--region", {}, "a value"},
+    {"--out-dir", {}, "a value"},
+    {"--quiet"},
+    {"--help", "-h"},
+    {"--version"},
 }};
-
-const Option* find_option(std::string_view name) {
-  for (const Option& o : options)
-    if (o.name == name) return &o;
-  return nullptr;
-}
 
 // Checks one option's value and stores it; returns the usage error, or an
 // empty text.
@@ -123,49 +114,33 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
     cl.error = std::move(message);
     return cl;
   };
-  std::array<bool, 6> given{};  // by Field, for the options of a run
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    const std::size_t equals = arg.starts_with("--") ? arg.find('=') : std::string_view::npos;
-    const std::string_view name = arg.substr(0, equals);
-    const Option* option = find_option(name);
-    if (option == nullptr) {
-      if (!arg.starts_with('-')) return fail("unexpected argument '" + std::string(arg) + "'");
-      return fail("unknown option '" + std::string(name) + "'");
-    }
-    if (!option->takes_value && equals != std::string_view::npos)
-      return fail(std::string(name) + " takes no value");
-    if (option->field == Field::help) {
-      cl.action = CommandLine::Action::help;
-      return cl;
-    }
-    if (option->field == Field::version) {
-      cl.action = CommandLine::Action::version;
-      return cl;
-    }
-    bool& seen = given[static_cast<std::size_t>(option->field)];
-    if (seen) return fail(std::string(name) + " given twice");
-    seen = true;
-    if (option->field == Field::quiet) {
+  // --help or --version, whichever came first, once the whole line is read.
+  std::optional<CommandLine::Action> answer;
+  std::array<bool, options.size()> given{};
+  textio::ArgumentReader reader(args, options, false);
+  for (;;) {
+    const textio::CommandArgument a = reader.next();
+    if (a.kind == textio::CommandArgument::Kind::end) break;
+    if (a.kind == textio::CommandArgument::Kind::usage_error) return fail(a.error);
+    if (a.kind == textio::CommandArgument::Kind::operand)
+      return fail("unexpected argument '" + std::string(a.spelling) + "'");
+    given[a.option] = true;
+    const auto field = static_cast<Field>(a.option);
+    if (field == Field::help || field == Field::version) {
+      if (!answer) answer = field == Field::help ? CommandLine::Action::help : CommandLine::Action::version;
+    } else if (field == Field::quiet) {
       cl.batch.quiet = true;
-      continue;
+    } else if (std::string error = take_value(cl.batch, field, a.value); !error.empty()) {
+      return fail(std::string(a.spelling) + ": " + error);
     }
-    std::string_view value;
-    if (equals != std::string_view::npos) {
-      value = arg.substr(equals + 1);
-    } else if (i + 1 < args.size()) {
-      value = args[++i];
-    } else {
-      return fail(std::string(name) + " needs a value");
-    }
-    if (std::string error = take_value(cl.batch, option->field, value); !error.empty())
-      return fail(std::string(name) + ": " + error);
   }
-  for (const Field required : {Field::coords, Field::order, Field::recon, Field::region}) {
-    if (given[static_cast<std::size_t>(required)]) continue;
-    for (const Option& o : options)
-      if (o.field == required) return fail("missing " + std::string(o.name));
+  if (answer) {
+    cl.action = *answer;
+    return cl;
   }
+  for (const Field required : {Field::coords, Field::order, Field::recon, Field::region})
+    if (!given[static_cast<std::size_t>(required)])
+      return fail("missing " + std::string(options[static_cast<std::size_t>(required)].name));
   cl.action = CommandLine::Action::batch;
   return cl;
 }
@@ -185,12 +160,13 @@ int run_command_line(std::span<const std::string_view> args, std::istream& in, s
       out << "fauxcrn " << fauxcrn_version << '\n' << std::flush;
       break;
     case CommandLine::Action::usage_error:
-      err << "fauxcrn: " << cl.error << '\n' << usage << std::flush;
+      err << error_line(cl.error) << '\n' << usage << std::flush;
       return exit_usage_error;
   }
   // An answer that did not reach its reader is no success.
   if (out) return 0;
-  err << "fauxcrn: cannot write to standard output: " << textio::system_error_text(textio::stream_error(out)) << '\n';
+  err << error_line("cannot write to standard output: " + textio::system_error_text(textio::stream_error(out)))
+      << '\n';
   return textio::exit_after_failure;
 }
 

@@ -21,9 +21,11 @@ struct CommandLine {
   std::string error;   // with Action::usage_error: one line, without the program's name
 };
 
-// Reads the arguments that follow the program's name. Options are
-// --name VALUE or --name=VALUE; the value is the next argument whatever it
-// holds. --help or --version ends the reading where it stands.
+// Reads the arguments that follow the program's name by the rule of
+// textio/command_arguments.hpp: options are --name VALUE or --name=VALUE,
+// and an unknown or repeated option is refused. --help or --version (the
+// first of them) answers once the whole line is read without a usage error;
+// the options of a run are then not required.
 CommandLine parse_command_line(std::span<const std::string_view> args);
 
 // The whole program: reads the command line and runs what it asks for.

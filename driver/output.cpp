@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "driver/error_line.hpp"
 #include "driver/series_id.hpp"
 #include "series/trrw.hpp"
 #include "textio/blank.hpp"
@@ -54,8 +55,8 @@ namespace {
 std::string open_output(Io& io, const Answers& answers, int unit, std::string_view name) {
   std::string path = answers.output_path(name);
   if (const Io::OpenedFile* other = io.opened_as(path); other != nullptr) {
-    io.stop(other->output ? "fauxcrn: the output files '" + other->name + "' and '" + path + "' are one file"
-                          : "fauxcrn: the output file '" + path + "' is the input file '" + other->name + "'",
+    io.stop(other->output ? error_line("the output files '" + other->name + "' and '" + path + "' are one file")
+                          : error_line("the output file '" + path + "' is the input file '" + other->name + "'"),
             exit_bad_input);
   }
   if (const int err = io.open_path(unit, path, textio::OpenStatus::replace); err != 0)

@@ -8,16 +8,17 @@
 #include <ostream>
 #include <span>
 #include <sstream>
-#include <streambuf>
 
 #include "driver/conversion_buffers.hpp"
 #include "driver/coordinates.hpp"
 #include "driver/data_checks.hpp"
 #include "driver/dialogue.hpp"
+#include "driver/error_line.hpp"
 #include "driver/output.hpp"
 #include "driver/reconstruction.hpp"
 #include "driver/scaling.hpp"
 #include "driver/series_checks.hpp"
+#include "textio/discard_stream.hpp"
 
 namespace driver {
 
@@ -103,13 +104,6 @@ int run(Io& io, Answers& answers) {
   }
 }
 
-// A stream buffer that takes every character and keeps none.
-class DiscardBuffer final : public std::streambuf {
- protected:
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
 }  // namespace
 
 int run_fauxcrn(std::istream& in, std::ostream& out, std::ostream& err, textio::IoSettings settings) {
@@ -127,14 +121,15 @@ int run_fauxcrn(const BatchOptions& options, std::ostream& out, std::ostream& er
     int error = textio::file_facts(options.out_dir, facts);
     if (error == 0 && facts.kind == textio::FileKind::missing) error = ENOENT;
     if (error != 0 || facts.kind != textio::FileKind::directory) {
-      err << "fauxcrn: output directory '" << options.out_dir
-          << "': " << (error != 0 ? textio::system_error_text(error) : "Not a directory") << '\n';
+      err << error_line("cannot be the output directory: " +
+                            (error != 0 ? textio::system_error_text(error) : std::string("Not a directory")),
+                        options.out_dir)
+          << '\n';
       return exit_bad_input;
     }
   }
   std::istringstream no_input;
-  DiscardBuffer discard_buffer;
-  std::ostream discard(&discard_buffer);
+  textio::DiscardStream discard;
   settings.report_waits = false;
   Io io(no_input, options.quiet ? discard : out, err, settings);
   BatchAnswers answers(options);

@@ -7,24 +7,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <ostream>
-#include <streambuf>
 #include <string>
 #include <string_view>
+
+#include "textio/discard_stream.hpp"
 
 namespace fuzz_support {
 
 // An output stream that accepts everything and keeps nothing.
-class Discard final : public std::streambuf {
- protected:
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
-struct NullStream : std::ostream {
-  NullStream() : std::ostream(&buffer) {}
-  Discard buffer;
-};
+using NullStream = textio::DiscardStream;
 
 // The bytes as a file in memory, named by a path that any open can take.
 class MemoryFile {

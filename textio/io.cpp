@@ -8,6 +8,7 @@
 #include <string>
 
 #include "textio/line_clean.hpp"
+#include "textio/trim_blanks.hpp"
 
 namespace textio {
 
@@ -81,12 +82,7 @@ constexpr std::string_view record_too_long =
 
 }  // namespace
 
-std::string_view file_name_of(std::string_view field) {
-  const std::size_t first = field.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = field.find_last_not_of(' ');
-  return field.substr(first, last - first + 1);
-}
+std::string_view file_name_of(std::string_view field) { return trim_blanks(field); }
 
 IoSettings IoSettings::from_environment() {
   IoSettings s;
@@ -255,10 +251,14 @@ Io::LineShape Io::last_line(int unit) {
 }
 
 bool Io::open(int unit, std::string_view name, OpenStatus status, Branches branches) {
-  const int err = open_path(unit, std::string(file_name_of(name)), status);
+  const int err = open_name(unit, name, status);
   if (err == 0) return true;
   if (branches.error) return false;
   fail_system(Op::open, unit, err);
+}
+
+int Io::open_name(int unit, std::string_view name, OpenStatus status) {
+  return open_path(unit, std::string(file_name_of(name)), status);
 }
 
 int Io::open_path(int unit, const std::string& path, OpenStatus status) {

@@ -133,6 +133,10 @@ class Io {
   // run that ends otherwise (the failure report, a stop with another status,
   // a signal) leaves every such file as it was.
   [[nodiscard]] bool open(int unit, std::string_view name, OpenStatus status, Branches branches);
+  // Opens a file channel by a blank-padded name, as open() does, and hands
+  // back why it could not: 0 when open, else the system's error number; the
+  // channel is then free and the run goes on.
+  [[nodiscard]] int open_name(int unit, std::string_view name, OpenStatus status);
   // Opens a file channel by a path taken exactly as given, blanks included.
   // Returns 0 when open, else the system's error number; the channel is then
   // free and the run goes on.

@@ -164,7 +164,7 @@ TEST(ValuesCsv, ValuesFileThatCannotBeWritten) {
   const Listing r = crnlist({"--values", values, (dir / "f.crn").string()});
   EXPECT_EQ(r.status, crnlist::exit_unreadable);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "crnlist: cannot write the values file '" + values + "': No such file or directory\n");
+  EXPECT_EQ(r.err, "crnlist: error: " + values + ": cannot write the values file: No such file or directory\n");
 }
 
 }  // namespace

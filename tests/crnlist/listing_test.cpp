@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -17,6 +17,7 @@
 #include "crnlist/listed_series.hpp"
 #include "fauxcrn_version.hpp"
 #include "tests/crnlist/crnlist_support.hpp"
+#include "tests/support/child_run.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace {
@@ -102,7 +103,7 @@ TEST_F(Chronology, EchoFileThatCannotBeWritten) {
   const Listing r = crnlist({"--echo", echo_path, file_.string()});
   EXPECT_EQ(r.status, crnlist::exit_unreadable);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "crnlist: cannot write the echo file '" + echo_path + "': No such file or directory\n");
+  EXPECT_EQ(r.err, "crnlist: error: " + echo_path + ": cannot write the echo file: No such file or directory\n");
 }
 
 // Echoes written into the series file would empty it before it is read: an
@@ -124,7 +125,7 @@ TEST_F(Chronology, EchoFileThatIsTheSeriesFileIsRefused) {
       const Listing r = crnlist(args);
       EXPECT_EQ(r.status, crnlist::exit_usage_error);
       EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err, "crnlist: the echo file '" + echo + "' is the series file '" + series_file + "'\n" + usage);
+      EXPECT_EQ(r.err, "crnlist: error: the echo file '" + echo + "' is the series file '" + series_file + "'\n" + usage);
       EXPECT_EQ(read_file(file_), before);
     }
   }
@@ -164,7 +165,7 @@ TEST_F(Chronology, OutputFilesThatClashAreRefused) {
       const Listing r = crnlist(args);
       EXPECT_EQ(r.status, crnlist::exit_usage_error);
       EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err, "crnlist: " + c.message + "\n" + usage);
+      EXPECT_EQ(r.err, "crnlist: error: " + c.message + "\n" + usage);
       EXPECT_EQ(read_file(file_), before);
       EXPECT_EQ(std::filesystem::exists(out), exists);
       if (exists) {
@@ -363,27 +364,27 @@ TEST(Crnlist, FileOfLinesWithoutSeries) {
       "  TREE021700   100   200   100   200   100   200   100 -9999\n";
   const Case cases[] = {
       {"text", "Site notes\nno values here\n", {}, heading + "0 series, 0 values\n",
-       "crnlist: '" + path + "' holds lines but no series\n"},
+       "crnlist: error: " + path + ": holds lines but no series\n"},
       {"blank lines", "\n   \n\n", {}, heading + "0 series, 0 values\n",
-       "crnlist: '" + path + "' holds lines but no series\n"},
+       "crnlist: error: " + path + ": holds lines but no series\n"},
       {"bytes", std::string("\x01\xff\x00\x7f zz\r\n\x80", 11), {}, heading + "0 series, 0 values\n",
-       "crnlist: '" + path + "' holds lines but no series\n"},
+       "crnlist: error: " + path + ": holds lines but no series\n"},
       {"measurement records read as index records", measurements, {},
        heading +
            "     1    TREE       117       -        0          -          -          -        -"
            "  cut short: the record at line 2 ends inside a value\n"
            "1 series, 0 values\n"
            "1 series cut short inside a record, listed as far as the last whole value\n",
-       "crnlist: '" + path + "' holds no series of index records\n"
-       "crnlist: its lines look like measurement records: try -m\n"},
+       "crnlist: error: " + path + ": holds no series of index records\n"
+       "crnlist: error: " + path + ": its lines look like measurement records: try -m\n"},
       {"index records read as measurement records", "GP000117001000 10 500 109990  0\n", {"-m"},
        heading +
            "     1  GP000117      10      12        3    200.033      0.100    500.100        -"
            "  cut short: the file ends inside the series\n"
            "1 series, 3 values\n"
            "1 series cut short by the end of the file, listed with the values read\n",
-       "crnlist: '" + path + "' holds no series of measurement records\n"
-       "crnlist: its lines look like index records: try without -m\n"},
+       "crnlist: error: " + path + ": holds no series of measurement records\n"
+       "crnlist: error: " + path + ": its lines look like index records: try without -m\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -414,7 +415,7 @@ TEST(Crnlist, TwentySixthTextLineStopsTheListing) {
   EXPECT_EQ(r.status, crnlist::exit_unreadable);
   EXPECT_EQ(r.out, heading +
                        "     1  GP0001      1700    1700        1      1.000      1.000      1.000    10.00\n");
-  EXPECT_EQ(r.err, "Sbr TRRW:  Over 25 text lines\ncrnlist: '" + path + "': reading stopped after 1 series\n");
+  EXPECT_EQ(r.err, "Sbr TRRW:  Over 25 text lines\ncrnlist: error: " + path + ": reading stopped after 1 series\n");
 }
 
 TEST(Crnlist, FilesThatCannotBeRead) {
@@ -427,8 +428,8 @@ TEST(Crnlist, FilesThatCannotBeRead) {
     std::string err;
   };
   std::vector<Case> cases = {
-      {missing, "", "crnlist: cannot open '" + missing + "': No such file or directory\n"},
-      {directory, "", "crnlist: cannot open '" + directory + "': Is a directory\n"},
+      {missing, "", "crnlist: error: " + missing + ": cannot open the series file: No such file or directory\n"},
+      {directory, "", "crnlist: error: " + directory + ": cannot open the series file: Is a directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -460,7 +461,7 @@ TEST(Crnlist, ReadRefusedByTheSystem) {
                 "? Input/output error\n"
                 "? READ(UNIT=10,...\n"
                 "? FILE=" + file + "\n"
-                "crnlist: '" + file + "': a read failed after 0 series\n");
+                "crnlist: error: " + file + ": a read failed after 0 series\n");
     }
   }
 }
@@ -479,35 +480,28 @@ TEST(Crnlist, MemoryRunningOutEndsWithTheReport) {
       .line(header("GP0001", "1703  1705"))
       .series("IW", "GP0001", 1703, {1.0f, 0.5f, 1.5f}, {10, 10, 10})
       .line(std::string(100000, '\t'));
-  const std::filesystem::path out = dir / "out", err = dir / "err";
-
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  // The address space in use now (the test program and its libraries),
+  // and room for 64 MB more.
+  std::ifstream statm("/proc/self/statm");
+  rlim_t pages = 0;
+  statm >> pages;
+  ASSERT_TRUE(statm);
+  test_support::ChildRun child;
+  child.memory_bytes = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20);
+  const test_support::ChildExit e = test_support::run_child(child, [&file] {
     ::setenv("TABSIZE", "99999", 1);
-    // The address space in use now (the test program and its libraries),
-    // and room for 64 MB more.
-    std::ifstream statm("/proc/self/statm");
-    rlim_t pages = 0;
-    statm >> pages;
-    const rlim_t limit = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20);
-    const struct rlimit as_limit {limit, limit};
-    if (!statm || ::setrlimit(RLIMIT_AS, &as_limit) != 0) ::_exit(123);
     const Listing r = crnlist({"--quiet", file});
-    write_file(out, r.out);
-    write_file(err, r.err);
-    ::_exit(r.status);
-  }
-  int wait_status = 0;
-  ASSERT_EQ(pid, ::waitpid(pid, &wait_status, 0));
-  ASSERT_TRUE(WIFEXITED(wait_status)) << "ended by signal " << WTERMSIG(wait_status);
-  EXPECT_EQ(WEXITSTATUS(wait_status), crnlist::exit_system_failure);
-  EXPECT_EQ(read_file(out), heading +
-                                "     1  GP0001      1703    1705        3      1.000      0.500      1.500    10.00\n");
-  EXPECT_EQ(read_file(err),
+    std::cout << r.out;
+    std::cerr << r.err;
+    return r.status;
+  });
+  ASSERT_EQ(e.signal, 0);
+  EXPECT_EQ(e.status, crnlist::exit_system_failure);
+  EXPECT_EQ(e.out, heading + "     1  GP0001      1703    1705        3      1.000      0.500      1.500    10.00\n");
+  EXPECT_EQ(e.err,
             "? Run-time error:\n"
             "? Not enough memory for the data\n"
-            "crnlist: '" + file + "': not enough memory to read on after 1 series\n");
+            "crnlist: error: " + file + ": not enough memory to read on after 1 series\n");
 }
 
 TEST(Crnlist, UsageErrors) {
@@ -522,6 +516,15 @@ TEST(Crnlist, UsageErrors) {
       {{"f.crn", "--verbose"}, "unknown option '--verbose'"},
       {{"f.crn", "g.crn"}, "more than one series file: 'g.crn'"},
       {{"f.crn", "--echo"}, "--echo needs a file name"},
+      {{"-q", "f.crn", "--quiet"}, "--quiet given twice"},
+      {{"--plot", "a.svg", "--plot=b.svg", "f.crn"}, "--plot given twice"},
+      {{"--plot", "a.svg", "--series", "GP0001", "--series", "GP0002", "f.crn"}, "--series given twice"},
+      {{"--csv=yes", "f.crn"}, "--csv takes no value"},
+      {{"--verbose=yes", "f.crn"}, "unknown option '--verbose'"},
+      // Beside --help and --version too.
+      {{"--version", "--no-such-option"}, "unknown option '--no-such-option'"},
+      {{"-x", "--help"}, "unknown option '-x'"},
+      {{"-h", "--help"}, "--help given twice"},
       {{"--echo=", "f.crn"}, "--echo needs a file name"},
       {{"--echo", "e.txt", "--quiet", "f.crn"}, "--echo and --quiet exclude each other"},
       {{"f.crn", "--values"}, "--values needs a file name, or - for standard output"},
@@ -538,12 +541,12 @@ TEST(Crnlist, UsageErrors) {
     const Listing r = crnlist(c.args);
     EXPECT_EQ(r.status, crnlist::exit_usage_error);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "crnlist: " + c.message + "\n" + usage);
+    EXPECT_EQ(r.err, "crnlist: error: " + c.message + "\n" + usage);
   }
 }
 
 TEST(Crnlist, VersionIsTheProjects) {
-  const Listing r = crnlist({"--version", "--no-such-option"});
+  const Listing r = crnlist({"--version", "--help"});
   EXPECT_EQ(r.status, crnlist::exit_listed);
   EXPECT_EQ(r.out, "crnlist " + std::string(fauxcrn_version) + "\n");
   EXPECT_EQ(r.err, "");
@@ -551,7 +554,8 @@ TEST(Crnlist, VersionIsTheProjects) {
 
 TEST(Crnlist, Help) {
   for (const char* option : {"--help", "-h"}) {
-    const Listing r = crnlist({option, "--no-such-option"});
+    // Options that exclude each other are not checked beside it.
+    const Listing r = crnlist({option, "--csv", "--values", "-"});
     EXPECT_EQ(r.status, crnlist::exit_listed);
     EXPECT_TRUE(r.out.starts_with(usage + "\n")) << r.out;
     for (const char* documented : {"--echo FILE", "--csv", "--values OUT.csv", "--plot OUT.svg", "--series ID"})

@@ -4,16 +4,14 @@
 // that cannot be written ends with status 1 too, also for --help and
 // --version.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "crnlist_support.hpp"
+#include "tests/support/child_run.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace {
@@ -78,51 +76,37 @@ TEST_F(Outputs, WriteThatFailsNamesItsFile) {
     SCOPED_TRACE(c.option);
     const Listing r = crnlist({c.option, "/dev/full", series_.string()});
     EXPECT_EQ(r.status, crnlist::exit_unreadable);
-    EXPECT_TRUE(r.err.ends_with(std::string("crnlist: cannot write the ") + c.what +
-                                " file '/dev/full': No space left on device\n"))
+    EXPECT_TRUE(r.err.ends_with(std::string("crnlist: error: /dev/full: cannot write the ") + c.what +
+                                " file: No space left on device\n"))
         << r.err;
   }
 }
 
-struct ProgramExit {
-  int status;
-  std::string err;
-};
-
 // The built program with its standard output on `out` (closed when empty).
-ProgramExit run_program(const std::vector<std::string>& args, const char* out, const fs::path& err) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int fd_err = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd_err < 0 || ::dup2(fd_err, 2) < 0) ::_exit(126);
-    ::close(1);
-    if (*out != '\0' && ::open(out, O_WRONLY) != 1) ::_exit(125);
-    std::vector<char*> argv{const_cast<char*>("crnlist")};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  int wait_status = 0;
-  EXPECT_EQ(pid, ::waitpid(pid, &wait_status, 0));
-  return {WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1, read_file(err)};
+test_support::ChildExit run_program(const std::vector<std::string>& args, const char* out) {
+  test_support::ChildRun child;
+  child.program = program;
+  child.argv = {"crnlist"};
+  child.argv.insert(child.argv.end(), args.begin(), args.end());
+  child.out_path = out;
+  child.out_closed = *out == '\0';
+  return test_support::run_child(child);
 }
 
 TEST_F(Outputs, StandardOutputFullOrClosed) {
   ASSERT_TRUE(fs::exists(program)) << program << " is not built";
-  const fs::path err = dir_ / "stderr";
   if (fs::exists("/dev/full")) {
     for (const char* option : {"--version", "--help"}) {
       SCOPED_TRACE(option);
-      const ProgramExit r = run_program({option}, "/dev/full", err);
+      const test_support::ChildExit r = run_program({option}, "/dev/full");
       EXPECT_EQ(1, r.status);
-      EXPECT_EQ("crnlist: cannot write to standard output: No space left on device\n", r.err);
+      EXPECT_EQ("crnlist: error: cannot write to standard output: No space left on device\n", r.err);
     }
   }
   // Started without standard output, the table never goes into the series
   // file, which the listing opens first.
   const std::string before = read_file(series_);
-  EXPECT_EQ(0, run_program({"-q", series_.string()}, "", err).status);
+  EXPECT_EQ(0, run_program({"-q", series_.string()}, "").status);
   EXPECT_EQ(before, read_file(series_));
 }
 

@@ -73,7 +73,7 @@ TEST(Plot, ChosenSeriesInTheirOrderWithALegendOfIds) {
   const Case cases[] = {
       {{}, {"GP0001", "GP0002", "GP0003", "GP0004", "GP0005", "GP0006", "GP0007", "GP0008", "GP0009", "GP0010"}},
       {{"--series", "GP0012,GP0003"}, {"GP0012", "GP0003"}},
-      {{"--series=GP0005", "--series", "GP0005,GP0001"}, {"GP0005", "GP0001"}},
+      {{"--series=GP0005,GP0005,GP0001"}, {"GP0005", "GP0001"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"-q", "--plot", svg.string()};
@@ -99,8 +99,8 @@ TEST(Plot, IdsThatAreNotInTheFile) {
   const std::string file = (dir / "f.crn").string();
   const Listing r = crnlist({"-q", "--plot", svg.string(), "--series", "GP0002,XX01,GP00", file});
   EXPECT_EQ(r.status, crnlist::exit_unreadable);
-  EXPECT_EQ(r.err, "crnlist: no series with the id 'XX01' in '" + file + "'\n"
-                   "crnlist: no series with the id 'GP00' in '" + file + "'\n");
+  EXPECT_EQ(r.err, "crnlist: error: " + file + ": no series with the id 'XX01'\n"
+                   "crnlist: error: " + file + ": no series with the id 'GP00'\n");
   EXPECT_EQ(all_of(read_file(svg), "class=\"series\" data-id=\"([^\"]*)\""), std::vector<std::string>{"GP0002"});
 }
 

@@ -2,12 +2,7 @@
 // line, run as a child process in a fresh directory of each test's own. Its
 // standard input is a file that it must never read from.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +11,7 @@
 #include <vector>
 
 #include "fauxcrn_version.hpp"
+#include "tests/support/child_run.hpp"
 #include "tests/support/dialogue_text.hpp"
 #include "tests/support/scratch_dir.hpp"
 
@@ -61,11 +57,7 @@ std::string without_questions(std::string console) {
   return console;
 }
 
-struct Exit {
-  int status;  // -1 when the child did not exit
-  std::string out, err;
-  bool read_input;  // the child moved the offset of its standard input
-};
+using Exit = test_support::ChildExit;
 
 class Batch : public ::testing::Test {
  protected:
@@ -78,34 +70,13 @@ class Batch : public ::testing::Test {
   // and `input` on its standard input.
   Exit run(const std::vector<std::string>& args, std::string_view input = "xy.txt\n1\nrecon.txt\nSW\n\n",
            const fs::path& dir = {}) {
-    const fs::path in = top_ / "stdin", out = top_ / "stdout", err = top_ / "stderr";
-    write_file(in, input);
-    const int fd_in = ::open(in.c_str(), O_RDONLY);
-    EXPECT_GE(fd_in, 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int fd_out = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int fd_err = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (fd_out < 0 || fd_err < 0 || ::dup2(fd_in, 0) < 0 || ::dup2(fd_out, 1) < 0 || ::dup2(fd_err, 2) < 0)
-        ::_exit(126);
-      if (::chdir((dir.empty() ? work_ : dir).c_str()) != 0) ::_exit(124);
-      ::umask(022);
-      ::unsetenv("UMASK");
-      ::unsetenv("TABSIZE");
-      ::setenv("LC_ALL", "C", 1);
-      ::alarm(60);
-      std::vector<char*> argv{const_cast<char*>("fauxcrn")};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(program.c_str(), argv.data());
-      ::_exit(127);
-    }
-    EXPECT_GT(pid, 0);
-    int wait_status = 0;
-    EXPECT_EQ(pid, ::waitpid(pid, &wait_status, 0));
-    const bool read_input = ::lseek(fd_in, 0, SEEK_CUR) != 0;
-    ::close(fd_in);
-    return {WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1, read_file(out), read_file(err), read_input};
+    test_support::ChildRun child;
+    child.program = program;
+    child.argv = {"fauxcrn"};
+    child.argv.insert(child.argv.end(), args.begin(), args.end());
+    child.input = input;
+    child.dir = dir.empty() ? work_ : dir;
+    return test_support::run_child(child);
   }
 
   void put_small(const fs::path& dir) {
@@ -311,6 +282,13 @@ TEST_F(Batch, UsageErrors) {
       {with({"extra.txt"}), "unexpected argument 'extra.txt'"},
       {with({"--region", "NW"}), "--region given twice"},
       {with({"--quiet", "--quiet"}), "--quiet given twice"},
+      {with({"--coords=xy.txt"}), "--coords given twice"},
+      // Beside --help and --version too, whichever comes first.
+      {{"--help", "--bogus"}, "unknown option '--bogus'"},
+      {{"--coords", "xy.txt", "--help", "--bogus"}, "unknown option '--bogus'"},
+      {{"--bogus", "--version"}, "unknown option '--bogus'"},
+      {{"-h", "--help"}, "--help given twice"},
+      {{"--version", "--help", "--version"}, "--version given twice"},
       {with({"--quiet=yes"}), "--quiet takes no value"},
       {with({"--out-dir"}), "--out-dir needs a value"},
       {with({"--out-dir="}), "--out-dir: empty directory name"},
@@ -334,7 +312,7 @@ TEST_F(Batch, UsageErrors) {
     const Exit e = run(c.args);
     EXPECT_EQ(2, e.status);
     EXPECT_EQ("", e.out);
-    EXPECT_EQ("fauxcrn: " + c.message + "\n" + usage, e.err);
+    EXPECT_EQ("fauxcrn: error: " + c.message + "\n" + usage, e.err);
     EXPECT_FALSE(e.read_input);
     EXPECT_EQ(2u, files_in(work_).size());
   }
@@ -353,10 +331,10 @@ TEST_F(Batch, InputThatCannotBeOpenedOrConvertedEndsWithAMessage) {
   };
   const Case cases[] = {
       {"missing.txt", "recon.txt", "",
-       "fauxcrn: cannot open the coordinate file 'missing.txt': No such file or directory\n"},
-      {"folder", "recon.txt", "", "fauxcrn: cannot open the coordinate file 'folder': Is a directory\n"},
+       "fauxcrn: error: missing.txt: cannot open the coordinate file: No such file or directory\n"},
+      {"folder", "recon.txt", "", "fauxcrn: error: folder: cannot open the coordinate file: Is a directory\n"},
       {"xy.txt", "missing.txt", xy_part,
-       "fauxcrn: cannot open the reconstruction file 'missing.txt': No such file or directory\n"},
+       "fauxcrn: error: missing.txt: cannot open the reconstruction file: No such file or directory\n"},
       {"xy.txt", "bad.txt",
        xy_part + " Reconstruction file opened: " + pad("bad.txt", 40) +
            "\n\n Error reading the Corvane reconstructions: line      2\n",
@@ -381,7 +359,7 @@ TEST_F(Batch, InputThatCannotBeOpenedOrConvertedEndsWithAMessage) {
     const Exit e = run(args);
     EXPECT_EQ(1, e.status);
     EXPECT_EQ("", e.out);
-    EXPECT_EQ("fauxcrn: output directory '" + dir + "': " +
+    EXPECT_EQ("fauxcrn: error: " + dir + ": cannot be the output directory: " +
                   (dir == "nowhere" ? "No such file or directory" : "Not a directory") + "\n",
               e.err);
   }
@@ -399,7 +377,7 @@ TEST_F(Batch, OutputFileThatCannotBeMadeEndsWithTheReportWithoutWaiting) {
 
 TEST_F(Batch, HelpAndVersion) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--help"}, {"-h"}, {"--coords", "xy.txt", "--help", "--bogus"}}) {
+       {std::vector<std::string>{"--help"}, {"-h"}, {"--coords", "xy.txt", "--help"}, {"--help", "--version"}}) {
     const Exit e = run(args);
     EXPECT_EQ(0, e.status);
     EXPECT_TRUE(e.out.starts_with(usage + "\n")) << e.out;

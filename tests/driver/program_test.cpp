@@ -10,7 +10,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -29,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/child_run.hpp"
 #include "tests/support/dialogue_text.hpp"
 #include "tests/support/scratch_dir.hpp"
 
@@ -45,12 +45,9 @@ using test_support::question;
 using test_support::read_file;
 using test_support::write_file;
 
-// The user and group "nobody", whom the child becomes when the tests run as
-// the superuser.
-constexpr uid_t nobody_uid = 65534;
-constexpr gid_t nobody_gid = 65534;
-
-bool as_superuser() { return ::geteuid() == 0; }
+using test_support::as_superuser;
+using test_support::nobody_gid;
+using test_support::nobody_uid;
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -95,11 +92,7 @@ std::string garbage(std::size_t size, std::uint32_t seed, std::string_view alpha
   return bytes;
 }
 
-struct Exit {
-  int status;  // the exit status, or -1 when the child did not exit
-  int signal;  // the signal that ended the child, or 0
-  std::string out, err;
-};
+using Exit = test_support::ChildExit;
 
 constexpr std::string_view press_return = "Press RETURN to quit the program.\n";
 constexpr std::string_view finished = " \n |=== Okay, you are finished! ===|\n";
@@ -137,50 +130,21 @@ class Program : public ::testing::Test {
   }
 
   // Runs the program in the working directory with `answers` as its
-  // standard input; its output streams go to files beside that directory.
+  // standard input.
   // The child is killed by SIGALRM if it runs longer than `seconds`.
   // With `memory_bytes`, the child's address space is limited to that many
   // bytes.
   Exit run(std::string_view answers, unsigned seconds = 60, rlim_t memory_bytes = 0) {
-    const fs::path in = top_ / "stdin", out = top_ / "stdout", err = top_ / "stderr";
-    write_file(in, answers);
     hand_over();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      // Everything that needs the caller's rights is opened before the
-      // child gives them up: its streams and the program itself.
-      const int fd_in = ::open(in.c_str(), O_RDONLY);
-      const int fd_out = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int fd_err = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int fd_program = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd_in < 0 || fd_out < 0 || fd_err < 0 || fd_program < 0 || ::dup2(fd_in, 0) < 0 ||
-          ::dup2(fd_out, 1) < 0 || ::dup2(fd_err, 2) < 0)
-        ::_exit(126);
-      if (as_superuser() &&
-          (::setgroups(0, nullptr) != 0 || ::setgid(nobody_gid) != 0 || ::setuid(nobody_uid) != 0))
-        ::_exit(125);
-      if (::chdir(work_.c_str()) != 0) ::_exit(124);
-      // The child's files and lines must not depend on the caller's settings.
-      ::umask(022);
-      ::unsetenv("UMASK");
-      ::unsetenv("TABSIZE");
-      ::setenv("TZ", "UTC0", 1);
-      ::setenv("LC_ALL", "C", 1);
-      ::alarm(seconds);
-      if (memory_bytes > 0) {
-        const struct rlimit limit {memory_bytes, memory_bytes};
-        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(123);
-      }
-      char* const argv[] = {const_cast<char*>("fauxcrn"), nullptr};
-      ::fexecve(fd_program, argv, environ);
-      ::_exit(127);
-    }
-    EXPECT_GT(pid, 0);
-    int wait_status = 0;
-    EXPECT_EQ(pid, ::waitpid(pid, &wait_status, 0));
-    const int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    const int signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
-    return {status, signal, read_file(out), read_file(err)};
+    test_support::ChildRun child;
+    child.program = program;
+    child.argv = {"fauxcrn"};
+    child.input = answers;
+    child.dir = work_;
+    child.seconds = seconds;
+    child.memory_bytes = memory_bytes;
+    child.as_nobody = true;
+    return test_support::run_child(child);
   }
 
   // Makes the scratch directories reachable for the child's user, and, when
@@ -251,9 +215,11 @@ class Program : public ::testing::Test {
   }
 
   // A run on input that may be damaged in any way: it ends by itself, within
-  // its time, with one of its own ends, and each end looks like what it is.
-  void expect_clean_end(const Exit& e) {
+  // its time, with the status that the input gives (each input gives one),
+  // and the end looks like what it is.
+  void expect_clean_end(const Exit& e, int status) {
     ASSERT_EQ(0, e.signal) << "ended by signal " << e.signal << "\n" << e.err;
+    EXPECT_EQ(status, e.status) << e.err;
     switch (e.status) {
       case 0:
         expect_complete_outputs(e);
@@ -649,8 +615,8 @@ TEST_F(Program, NamedPipeAsInputFileEndsWithItsWriter) {
     ::waitpid(writer, nullptr, 0);
     if (c.coordinates) {
       // The order check reads the file a second time, which a pipe cannot
-      // give: a clean report is as good an end as a conversion.
-      expect_clean_end(e);
+      // give (a pipe cannot be rewound): the failure report.
+      expect_clean_end(e, 255);
     } else {
       ASSERT_EQ(0, e.signal);
       EXPECT_EQ(0, e.status) << e.err;
@@ -688,25 +654,32 @@ TEST_F(Program, CoordinateFileThatCannotBeReadEndsQuickly) {
 struct Garbage {
   const char* what;
   std::string bytes;
+  // The exit status as a coordinate file: lines without two numbers are
+  // passed over, so at worst no grid point is read, and the run ends well.
+  // As a reconstruction file: 0 where no line after the title holds an
+  // entry (the bytes are one long title line, or empty lines), 1 where a
+  // year record cannot be read.
+  int coordinates_status;
+  int reconstruction_status;
 };
 
 std::vector<Garbage> garbage_files() {
   constexpr std::string_view numeric = "0123456789+-.eEdDqQiInN*,/ \t\r";
   return {
-      {"random bytes without a line end", garbage(1u << 22, 1, "", 0)},
-      {"random bytes, one in eight a line end", garbage(1u << 16, 2, "", 8)},
-      {"random bytes with a line end now and then", garbage(1u << 16, 3, "", 256)},
-      {"NULs", std::string(1u << 16, '\0')},
-      {"NULs and line ends", garbage(1u << 16, 5, std::string_view("\0", 1), 4)},
-      {"0xFF bytes", std::string(1u << 16, '\xFF')},
-      {"CRs", std::string(1u << 16, '\r')},
+      {"random bytes without a line end", garbage(1u << 22, 1, "", 0), 0, 0},
+      {"random bytes, one in eight a line end", garbage(1u << 16, 2, "", 8), 0, 1},
+      {"random bytes with a line end now and then", garbage(1u << 16, 3, "", 256), 0, 1},
+      {"NULs", std::string(1u << 16, '\0'), 0, 0},
+      {"NULs and line ends", garbage(1u << 16, 5, std::string_view("\0", 1), 4), 0, 1},
+      {"0xFF bytes", std::string(1u << 16, '\xFF'), 0, 0},
+      {"CRs", std::string(1u << 16, '\r'), 0, 0},
       {"CR LF line ends only", [] {
          std::string s;
          for (int i = 0; i < 20000; ++i) s += "\r\n";
          return s;
-       }()},
-      {"number characters", garbage(1u << 18, 6, numeric, 0)},
-      {"number characters, short lines", garbage(1u << 18, 7, numeric, 12)},
+       }(), 0, 0},
+      {"number characters", garbage(1u << 18, 6, numeric, 0), 0, 0},
+      {"number characters, short lines", garbage(1u << 18, 7, numeric, 12), 0, 1},
   };
 }
 
@@ -716,7 +689,7 @@ TEST_F(Program, CoordinateFileOfGarbageEndsCleanly) {
     fresh_work();
     put_small();
     write_file(work_ / "garbage.bin", g.bytes);
-    expect_clean_end(run("garbage.bin\n1\nrecon.txt\nSW\n\n"));
+    expect_clean_end(run("garbage.bin\n1\nrecon.txt\nSW\n\n"), g.coordinates_status);
   }
 }
 
@@ -726,7 +699,7 @@ TEST_F(Program, ReconstructionFileOfGarbageEndsCleanly) {
     fresh_work();
     put_small();
     write_file(work_ / "garbage.bin", g.bytes);
-    expect_clean_end(run("xy.txt\n1\ngarbage.bin\nSW\n\n"));
+    expect_clean_end(run("xy.txt\n1\ngarbage.bin\nSW\n\n"), g.reconstruction_status);
   }
 }
 

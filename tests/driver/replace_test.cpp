@@ -166,11 +166,11 @@ TEST_F(Replace, FailedRunLeavesEveryFileAsItWas) {
       {"a directory where no file may be made", Way::read_only_directory, 255, "? OPEN(UNIT=10,...\n? FILE=!YY.CRN\n"},
       {"a write that fails at the second block", Way::write_fails, 255, "? File too large\n? WRITE(UNIT=10,"},
       {"chronology a symbolic link to the reconstruction", Way::chronology_links_to_input, 1,
-       "fauxcrn: the output file '!XX.CRN' is the input file 'recon.txt'\n"},
+       "fauxcrn: error: the output file '!XX.CRN' is the input file 'recon.txt'\n"},
       {"header listing a hard link to the coordinate file", Way::headers_hard_link_to_input, 1,
-       "fauxcrn: the output file 'XX_Recon_Headers.txt' is the input file 'xy.txt'\n"},
+       "fauxcrn: error: the output file 'XX_Recon_Headers.txt' is the input file 'xy.txt'\n"},
       {"the two outputs one file", Way::outputs_one_file, 1,
-       "fauxcrn: the output files 'XX_Recon_Headers.txt' and '!XX.CRN' are one file\n"},
+       "fauxcrn: error: the output files 'XX_Recon_Headers.txt' and '!XX.CRN' are one file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,11 +2,10 @@
 // Other programs run from a test (python3, a browser): a shell command, its
 // standard output and its exit status.
 
-#include <stdio.h>
-#include <sys/wait.h>
-
 #include <string>
 #include <string_view>
+
+#include "tests/support/child_run.hpp"
 
 namespace test_support {
 
@@ -15,15 +14,16 @@ struct CommandResult {
   std::string out;
 };
 
+// Runs `command` by the shell, in the caller's settings and without a time
+// limit; its standard error is passed over.
 inline CommandResult run_command(const std::string& command) {
-  CommandResult r;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return r;
-  char buf[4096];
-  for (std::size_t n; (n = ::fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
-  const int status = ::pclose(pipe);
-  r.status = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  ChildRun run;
+  run.program = "/bin/sh";
+  run.argv = {"sh", "-c", command};
+  run.fixed_settings = false;
+  run.seconds = 0;
+  const ChildExit e = run_child(run);
+  return {e.status, e.out};
 }
 
 // `text` quoted for the shell.

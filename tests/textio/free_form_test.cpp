@@ -389,10 +389,16 @@ TEST(FreeFormRead, EmptyEntriesReachAndWhatIsLeft) {
     ASSERT_EQ(c.outcome, reader.read(in, targets).outcome);
     const ListPlace& place = reader.place();
     EXPECT_EQ(c.nulls, place.nulls);
-    if (c.nulls > 0) EXPECT_EQ(c.first_null, place.first_null);
-    if (c.outcome == Outcome::end) EXPECT_EQ(c.reached, place.reached);
+    if (c.nulls > 0) {
+      EXPECT_EQ(c.first_null, place.first_null);
+    }
+    if (c.outcome == Outcome::end) {
+      EXPECT_EQ(c.reached, place.reached);
+    }
     EXPECT_EQ(!c.left_entry.empty(), place.entries_left);
-    if (place.entries_left) EXPECT_EQ(c.left_entry, place.left_entry);
+    if (place.entries_left) {
+      EXPECT_EQ(c.left_entry, place.left_entry);
+    }
   }
 }
 

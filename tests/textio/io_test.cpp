@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +110,11 @@ TEST_F(IoTest, OldOpenFailuresTakeTheErrorBranch) {
     EXPECT_FALSE(io.open(9, name, OpenStatus::old_file, on_error));
     io.close(9);  // the channel stayed free: nothing to close
   }
+  // The same open hands back the system's reason, the name trimmed as above.
+  EXPECT_EQ(io.open_name(9, "  " + path("missing.txt") + "  ", OpenStatus::old_file), ENOENT);
+  EXPECT_EQ(io.open_name(9, path("adir"), OpenStatus::old_file), EISDIR);
+  put_file("data.txt", "x\n");
+  EXPECT_EQ(io.open_name(9, " " + path("data.txt"), OpenStatus::old_file), 0);
   EXPECT_EQ(err_.str(), "");
   EXPECT_EQ(out_.str(), "");
 }
@@ -745,6 +751,22 @@ TEST_F(IoTest, PauseAtEndOfInput) {
             "? Run-time error:\n"
             "? Attempt to read past end of file\n"
             "? READ(UNIT=*,...\n");
+}
+
+// A name field's file name: only blanks are padding; a TAB, and blanks
+// inside the name, are part of it.
+TEST(FileNameOf, DropsOnlyOuterBlanks) {
+  const struct {
+    std::string_view field, name;
+  } cases[] = {
+      {"", ""},
+      {"     ", ""},
+      {"x", "x"},
+      {"  a.txt   ", "a.txt"},
+      {" my file  ", "my file"},
+      {"\ta.txt\t ", "\ta.txt\t"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(textio::file_name_of(c.field), c.name) << '[' << c.field << ']';
 }
 
 }  // namespace
