@@ -12,6 +12,7 @@
 #include "series/record_watch.hpp"
 #include "series/trrw_modes.hpp"
 #include "textio/blank.hpp"
+#include "textio/thousandths.hpp"
 
 namespace series {
 
@@ -183,7 +184,7 @@ void read_series(Io& io, bool index, std::span<char> SID, std::int32_t& IFIRST,
           ended = true;
           break;
         }
-        store.add(static_cast<float>(value) * 0.001f, r.numbers[static_cast<std::size_t>(2 * k - 1)]);
+        store.add(textio::scaled_thousandths(value), r.numbers[static_cast<std::size_t>(2 * k - 1)]);
         ++taken;
       }
     } else {

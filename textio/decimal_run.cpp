@@ -3,12 +3,12 @@
 #include <emmintrin.h>
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
 #include "textio/entry_chars.hpp"
+#include "textio/thousandths.hpp"
 
 namespace textio {
 
@@ -68,23 +68,17 @@ inline std::uint64_t non_blanks(const char* p) {
 }
 
 // Turns out[0 .. n), which hold counts of thousandths with the sign in bit
-// 31, into their values: the count divided by 1000 (the nearest float, the
-// count being below 2^24), with the sign. Four at a time.
+// 31 (see four_entries), into their values. Four at a time.
 inline void finish_counts(float* out, std::size_t n) {
-  const __m128i magnitude_bits = _mm_set1_epi32(0x7FFFFFFF);
-  const __m128 thousand = _mm_set1_ps(1000.0f);
   std::size_t i = 0;
   for (; i + 4 <= n; i += 4) {
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
-    const __m128 magnitude = _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(c, magnitude_bits)), thousand);
-    const __m128 sign = _mm_castsi128_ps(_mm_andnot_si128(magnitude_bits, c));
-    _mm_storeu_ps(out + i, _mm_or_ps(magnitude, sign));
+    _mm_storeu_ps(out + i, values_of_signed_thousandths(c));
   }
   for (; i < n; ++i) {
     std::uint32_t c;
     std::memcpy(&c, out + i, 4);
-    const float magnitude = static_cast<float>(c & 0x7FFFFFFFu) / 1000.0f;
-    out[i] = std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) | (c & 0x80000000u));
+    out[i] = value_of_signed_thousandths(c);
   }
 }
 
@@ -130,7 +124,7 @@ inline TwoFields classify(__m128i b) {
 
 // The counts of thousandths of four fields, from the classes of their two
 // halves: tens and units times 1000 plus the three decimals.
-inline __m128i counts_of_four(const TwoFields& first, const TwoFields& second) {
+inline __m128i thousandths_of_four(const TwoFields& first, const TwoFields& second) {
   const __m128i zero = _mm_setzero_si128();
   // Pairs of columns: (0, 1) nothing, (2, 3) tens and units, (4, 5) the
   // point and the tenths, (6, 7) the hundredths and thousandths.
@@ -162,12 +156,11 @@ inline bool eight_fields(const char* f, float* out) {
   const auto load = [f](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + at)); };
   const TwoFields parts[4] = {classify(load(0)), classify(load(16)), classify(load(32)), classify(load(48))};
   if (!(parts[0].valid && parts[1].valid && parts[2].valid && parts[3].valid)) return false;
-  const __m128 thousand = _mm_set1_ps(1000.0f);
   for (int half = 0; half < 2; ++half) {
     const TwoFields& first = parts[2 * half];
     const TwoFields& second = parts[2 * half + 1];
-    const __m128 magnitude = _mm_div_ps(_mm_cvtepi32_ps(counts_of_four(first, second)), thousand);
-    _mm_storeu_ps(out + 4 * half, _mm_or_ps(magnitude, _mm_castsi128_ps(signs_of_four(first, second))));
+    _mm_storeu_ps(out + 4 * half, values_of_signed_thousandths(_mm_or_si128(thousandths_of_four(first, second),
+                                                                            signs_of_four(first, second))));
   }
   return true;
 }
@@ -251,7 +244,7 @@ inline const char* four_entries(const char* base, std::size_t readable_before, s
   const TwoFields first = classify(two_fields(fields[0], fields[1]));
   const TwoFields second = classify(two_fields(fields[2], fields[3]));
   if (!(first.valid && second.valid)) return nullptr;
-  const __m128i signed_counts = _mm_or_si128(counts_of_four(first, second), signs_of_four(first, second));
+  const __m128i signed_counts = _mm_or_si128(thousandths_of_four(first, second), signs_of_four(first, second));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), signed_counts);
   starts = next_starts;
   lasts = next_lasts;
@@ -264,7 +257,7 @@ inline bool one_entry(std::uint64_t field, std::uint32_t& signed_count) {
   const TwoFields both = classify(two_fields(field, field));
   if (!both.valid) return false;
   signed_count = static_cast<std::uint32_t>(
-      _mm_cvtsi128_si32(_mm_or_si128(counts_of_four(both, both), signs_of_four(both, both))));
+      _mm_cvtsi128_si32(_mm_or_si128(thousandths_of_four(both, both), signs_of_four(both, both))));
   return true;
 }
 
