@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "textio/digits.hpp"
 #include "textio/entry_chars.hpp"
 #include "textio/thousandths.hpp"
 
@@ -17,10 +18,6 @@ namespace {
 inline unsigned digit(char c) { return static_cast<unsigned char>(c - '0'); }
 
 using entry_chars::ends_entry;
-using entry_chars::is_digit;
-
-// 10^0 .. 10^9 as exact floats.
-constexpr float exact_powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
 
 // One entry [-]digits[.digits], at most 9 digits, ending at a separator or at
 // the end of the line. An integer mantissa below 2^32 converts to float with
