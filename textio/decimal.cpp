@@ -212,8 +212,7 @@ bool convert(std::string_view text, const RealText& x, float& out, std::string& 
 
 }  // namespace
 
-bool parse_real(std::string_view text, int implied_decimals, float& out,
-                std::string& scratch) noexcept {
+bool parse_real(std::string_view text, int implied_decimals, float& out, std::string& scratch) {
   RealText x;
   switch (lex_real(text, implied_decimals, x)) {
     case Form::bad:
@@ -230,7 +229,7 @@ bool parse_real(std::string_view text, int implied_decimals, float& out,
   return convert(text, x, out, scratch);
 }
 
-bool parse_real(std::string_view text, int implied_decimals, float& out) noexcept {
+bool parse_real(std::string_view text, int implied_decimals, float& out) {
   thread_local std::string scratch;
   return parse_real(text, implied_decimals, out, scratch);
 }
