@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "driver/scaling.hpp"
+#include "driver/missing_value.hpp"
 #include "textio/thousandths.hpp"
 
 namespace driver {
@@ -65,10 +65,6 @@ ReconStore::ReconStore(std::size_t ngrid)
           1, block_bytes / sizeof(std::int16_t) / std::max<std::size_t>(ngrid, 1))),
       next_(ngrid, 0.0f) {}
 
-std::size_t ReconStore::wide_blocks() const {
-  return static_cast<std::size_t>(std::count_if(blocks_.begin(), blocks_.end(), [](const Block& b) { return b.wide; }));
-}
-
 void ReconStore::keep_row() {
   const std::size_t in_block = rows_ % rows_per_block_;
   if (in_block == 0) {
@@ -106,10 +102,7 @@ void ReconStore::keep_row() {
       }
     }
     for (; i < n; ++i) keep_one(i);
-    // Values that are no counts of thousandths take 8 bytes each in the side
-    // list (up to twice that while it grows); beyond an eighth of the values
-    // plain floats are smaller.
-    if (block.side.size() > (in_block + 1) * n / 8) widen(block, in_block + 1);
+    if (widens_block(block.side.size(), (in_block + 1) * n)) widen(block, in_block + 1);
   }
   std::fill(next_.begin(), next_.end(), 0.0f);
   ++rows_;
