@@ -143,6 +143,8 @@ void ReconStore::copy_columns(std::size_t first, std::size_t width, std::size_t 
     std::size_t j = 0;
     for (; j + 8 <= width; j += 8) {
       const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
+      // Only the marker's and the side list's counts lie below lowest_count:
+      // eight counts without them are eight values, converted together.
       if (_mm_movemask_epi8(_mm_cmplt_epi16(c, _mm_set1_epi16(lowest_count))) == 0) {
         const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(c, c), 16);
         const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(c, c), 16);

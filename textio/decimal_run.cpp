@@ -242,6 +242,7 @@ inline const char* four_entries(const char* base, std::size_t readable_before, s
   const TwoFields second = classify(two_fields(fields[2], fields[3]));
   if (!(first.valid && second.valid)) return nullptr;
   const __m128i signed_counts = _mm_or_si128(thousandths_of_four(first, second), signs_of_four(first, second));
+  // Bit patterns, not floats: the caller's finish_counts makes them values.
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), signed_counts);
   starts = next_starts;
   lasts = next_lasts;
@@ -281,6 +282,12 @@ std::size_t read_decimal_run(const char*& p, const char* end, float* out, std::s
     if (lasts == 0) break;  // an entry longer than the stretch
     const char* const base = q;
     const auto readable_before = static_cast<std::size_t>(base - line_part);
+    // The entries of the stretch go into `out` first as their counts of
+    // thousandths: integer bit patterns in the float buffer, written with
+    // integer stores and memcpy and never read as floats until finish_counts
+    // turns them into values, four divisions at once. Every way out of the
+    // stretch passes through finish_counts, so no count is left behind as a
+    // value.
     std::size_t counted_from = taken;  // out[counted_from .. taken) hold counts
     std::size_t one_by_one = 0;        // entries to take singly before trying four again
     while (lasts != 0) {
