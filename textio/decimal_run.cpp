@@ -259,6 +259,76 @@ inline bool one_entry(std::uint64_t field, std::uint32_t& signed_count) {
   return true;
 }
 
+// The entries of the stretch of 64 bytes at `base`, whose starts and ends
+// are the bits of `starts` and `lasts`, into out[taken .. room): four at once
+// where four of the common shape follow, else one by one, any other entry on
+// its own. Moves `taken` and `p` on; returns false when an entry that the run
+// does not take ends it.
+inline bool read_stretch(const char* base, std::size_t readable_before, std::uint64_t starts, std::uint64_t lasts,
+                         const char* end, float* out, std::size_t room, std::size_t& taken, const char*& p) {
+  // The entries of the stretch go into `out` first as their counts of
+  // thousandths: integer bit patterns in the float buffer, written with
+  // integer stores and memcpy and never read as floats until finish_counts
+  // turns them into values, four divisions at once. Every way out of the
+  // stretch passes through finish_counts, so no count is left behind as a
+  // value.
+  std::size_t counted_from = taken;  // out[counted_from .. taken) hold counts
+  std::size_t one_by_one = 0;        // entries to take singly before trying four again
+  while (lasts != 0) {
+    // Four at once while four more end in the stretch. Where they fail,
+    // the next four go one by one, so that a stretch of entries of other
+    // forms is not tried twice over.
+    if (one_by_one == 0 && room - taken >= entries_at_once && at_least_four(lasts)) {
+      if (const char* after = four_entries(base, readable_before, starts, lasts, out + taken)) {
+        taken += entries_at_once;
+        p = after;
+        if (taken == room) break;
+        continue;
+      }
+      one_by_one = entries_at_once;
+    }
+    if (one_by_one > 0) --one_by_one;
+    const auto s = static_cast<std::size_t>(__builtin_ctzll(starts));
+    const auto e = static_cast<std::size_t>(__builtin_ctzll(lasts)) + 1;
+    starts &= starts - 1;
+    lasts &= lasts - 1;
+    std::uint32_t signed_count;
+    if (e - s < field_width && one_entry(field_of(base, s, e, readable_before), signed_count)) {
+      std::memcpy(out + taken++, &signed_count, 4);
+      p = base + e;
+      if (taken == room) break;
+      continue;
+    }
+    finish_counts(out + counted_from, taken - counted_from);
+    // Any other entry is taken on its own, or the run ends there.
+    float value;
+    const char* after = read_one(base + s, end, value);
+    if (after == nullptr) return false;
+    out[taken++] = value;
+    counted_from = taken;
+    p = after;
+    if (taken == room) break;
+    // An entry that ended before its blank (at a comma or slash) leaves
+    // the rest of the stretch to a new one.
+    if (after != base + e) break;
+  }
+  finish_counts(out + counted_from, taken - counted_from);
+  return true;
+}
+
+// The last bytes of a line, too few for a stretch, entry by entry from `q`.
+inline void read_line_end(const char* q, const char* end, float* out, std::size_t room, std::size_t& taken,
+                          const char*& p) {
+  while (taken < room && q != end) {
+    float value;
+    const char* after = read_one(q, end, value);
+    if (after == nullptr) break;
+    out[taken++] = value;
+    p = q = after;
+    while (q != end && *q == ' ') ++q;
+  }
+}
+
 }  // namespace
 
 std::size_t read_decimal_run(const char*& p, const char* end, float* out, std::size_t room) {
@@ -271,77 +341,21 @@ std::size_t read_decimal_run(const char*& p, const char* end, float* out, std::s
   // the stretch's last byte waits for the next stretch.
   while (taken < room && end - q >= 64) {
     const std::uint64_t mask = non_blanks(q);
-    std::uint64_t starts = mask & ~(mask << 1);
-    std::uint64_t lasts = mask & ~(mask >> 1) & ~(std::uint64_t{1} << 63);
+    const std::uint64_t starts = mask & ~(mask << 1);
+    const std::uint64_t lasts = mask & ~(mask >> 1) & ~(std::uint64_t{1} << 63);
     if (const std::size_t fixed = read_fixed_fields(q, lasts, line_part, end, out + taken, room - taken, p)) {
       taken += fixed;
-      q = p;
-      while (q != end && *q == ' ') ++q;
-      continue;
-    }
-    if (lasts == 0) break;  // an entry longer than the stretch
-    const char* const base = q;
-    const auto readable_before = static_cast<std::size_t>(base - line_part);
-    // The entries of the stretch go into `out` first as their counts of
-    // thousandths: integer bit patterns in the float buffer, written with
-    // integer stores and memcpy and never read as floats until finish_counts
-    // turns them into values, four divisions at once. Every way out of the
-    // stretch passes through finish_counts, so no count is left behind as a
-    // value.
-    std::size_t counted_from = taken;  // out[counted_from .. taken) hold counts
-    std::size_t one_by_one = 0;        // entries to take singly before trying four again
-    while (lasts != 0) {
-      // Four at once while four more end in the stretch. Where they fail,
-      // the next four go one by one, so that a stretch of entries of other
-      // forms is not tried twice over.
-      if (one_by_one == 0 && room - taken >= entries_at_once && at_least_four(lasts)) {
-        if (const char* after = four_entries(base, readable_before, starts, lasts, out + taken)) {
-          taken += entries_at_once;
-          p = after;
-          if (taken == room) break;
-          continue;
-        }
-        one_by_one = entries_at_once;
+    } else {
+      if (lasts == 0) break;  // an entry longer than the stretch
+      if (!read_stretch(q, static_cast<std::size_t>(q - line_part), starts, lasts, end, out, room, taken, p)) {
+        return taken;
       }
-      if (one_by_one > 0) --one_by_one;
-      const auto s = static_cast<std::size_t>(__builtin_ctzll(starts));
-      const auto e = static_cast<std::size_t>(__builtin_ctzll(lasts)) + 1;
-      starts &= starts - 1;
-      lasts &= lasts - 1;
-      std::uint32_t signed_count;
-      if (e - s < field_width && one_entry(field_of(base, s, e, readable_before), signed_count)) {
-        std::memcpy(out + taken++, &signed_count, 4);
-        p = base + e;
-        if (taken == room) break;
-        continue;
-      }
-      finish_counts(out + counted_from, taken - counted_from);
-      // Any other entry is taken on its own, or the run ends there.
-      float value;
-      const char* after = read_one(base + s, end, value);
-      if (after == nullptr) return taken;
-      out[taken++] = value;
-      counted_from = taken;
-      p = after;
-      if (taken == room) break;
-      // An entry that ended before its blank (at a comma or slash) leaves
-      // the rest of the stretch to a new one.
-      if (after != base + e) break;
+      if (taken == room) return taken;
     }
-    finish_counts(out + counted_from, taken - counted_from);
-    if (taken == room) return taken;
     q = p;
     while (q != end && *q == ' ') ++q;
   }
-  // The last stretch of a line, entry by entry.
-  while (taken < room && q != end) {
-    float value;
-    const char* after = read_one(q, end, value);
-    if (after == nullptr) break;
-    out[taken++] = value;
-    p = q = after;
-    while (q != end && *q == ' ') ++q;
-  }
+  read_line_end(q, end, out, room, taken, p);
   return taken;
 }
 
