@@ -156,8 +156,10 @@ inline bool eight_fields(const char* f, float* out) {
   for (int half = 0; half < 2; ++half) {
     const TwoFields& first = parts[2 * half];
     const TwoFields& second = parts[2 * half + 1];
-    _mm_storeu_ps(out + 4 * half, values_of_signed_thousandths(_mm_or_si128(thousandths_of_four(first, second),
-                                                                            signs_of_four(first, second))));
+    // The magnitudes' values with the signs put in: the bits that
+    // values_of_signed_thousandths would take apart are apart already here.
+    _mm_storeu_ps(out + 4 * half, _mm_or_ps(values_of_thousandths(thousandths_of_four(first, second)),
+                                            _mm_castsi128_ps(signs_of_four(first, second))));
   }
   return true;
 }
