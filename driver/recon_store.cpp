@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstring>
 #include <new>
 
-#include "driver/scaling.hpp"
+#include "driver/missing_value.hpp"
+#include "textio/thousandths.hpp"
 
 namespace driver {
 
@@ -27,32 +27,29 @@ constexpr std::int32_t highest_count = 32767;
 
 const std::uint32_t marker_bits = std::bit_cast<std::uint32_t>(missing_value);
 
-inline float from_count(std::int32_t count) { return static_cast<float>(count) / 1000.0f; }
+inline float from_count(std::int32_t count) { return textio::value_of_thousandths(count); }
 
-// The count of thousandths of `x`, or false when x has none in range. An
-// exact number of thousandths k (|k| < 2^15) converted to a float differs
-// from k / 1000 by far less than half a thousandth after multiplying by 1000,
-// so rounding the product finds k; the division back decides, bit for bit
-// (-0.0 and anything else with no exact count fail it).
+// The 16-bit count of `x`: its count of thousandths when it has one in range,
+// the marker's own count, or false.
 inline bool to_count(float x, std::int16_t& count) {
   if (std::bit_cast<std::uint32_t>(x) == marker_bits) {
     count = marker_count;
     return true;
   }
-  const float product = x * 1000.0f;
-  if (!(product > lowest_count - 0.5f && product < highest_count + 0.5f)) return false;
-  const auto k = static_cast<std::int32_t>(std::nearbyint(product));
-  if (std::bit_cast<std::uint32_t>(from_count(k)) != std::bit_cast<std::uint32_t>(x)) return false;
+  std::int32_t k;
+  if (!textio::exact_thousandths(x, lowest_count, highest_count, k)) return false;
   count = static_cast<std::int16_t>(k);
   return true;
 }
 
-// Four values at once: their counts, and a mask of the lanes that have one.
-inline __m128i counts_of_four(__m128 x, __m128i& fits) {
+// Four values at once: their 16-bit counts in 32-bit lanes, and a mask of
+// the lanes that have one. A lane with no count of thousandths (not a
+// number, too large) holds 0x80000000 (see textio::exact_thousandths), which
+// the range test turns away.
+inline __m128i store_counts_of_four(__m128 x, __m128i& fits) {
   const __m128i bits = _mm_castps_si128(x);
-  const __m128i k = _mm_cvtps_epi32(_mm_mul_ps(x, _mm_set1_ps(1000.0f)));
-  const __m128 back = _mm_div_ps(_mm_cvtepi32_ps(k), _mm_set1_ps(1000.0f));
-  const __m128i exact = _mm_cmpeq_epi32(_mm_castps_si128(back), bits);
+  __m128i exact;
+  const __m128i k = textio::exact_thousandths(x, exact);
   const __m128i in_range = _mm_and_si128(_mm_cmpgt_epi32(k, _mm_set1_epi32(lowest_count - 1)),
                                          _mm_cmplt_epi32(k, _mm_set1_epi32(highest_count + 1)));
   const __m128i marker = _mm_cmpeq_epi32(bits, _mm_set1_epi32(static_cast<int>(marker_bits)));
@@ -67,10 +64,6 @@ ReconStore::ReconStore(std::size_t ngrid)
       rows_per_block_(std::max<std::size_t>(
           1, block_bytes / sizeof(std::int16_t) / std::max<std::size_t>(ngrid, 1))),
       next_(ngrid, 0.0f) {}
-
-std::size_t ReconStore::wide_blocks() const {
-  return static_cast<std::size_t>(std::count_if(blocks_.begin(), blocks_.end(), [](const Block& b) { return b.wide; }));
-}
 
 void ReconStore::keep_row() {
   const std::size_t in_block = rows_ % rows_per_block_;
@@ -98,18 +91,18 @@ void ReconStore::keep_row() {
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
       __m128i fits_low, fits_high;
-      const __m128i low = counts_of_four(_mm_loadu_ps(in + i), fits_low);
-      const __m128i high = counts_of_four(_mm_loadu_ps(in + i + 4), fits_high);
+      const __m128i low = store_counts_of_four(_mm_loadu_ps(in + i), fits_low);
+      const __m128i high = store_counts_of_four(_mm_loadu_ps(in + i + 4), fits_high);
+      // Packing saturates a lane without a count to some 16-bit number; such
+      // a lane is never left so, since a group with any such lane is kept
+      // again one value at a time, which overwrites all eight.
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(low, high));
       if (_mm_movemask_epi8(_mm_and_si128(fits_low, fits_high)) != 0xFFFF) {
         for (std::size_t j = i; j < i + 8; ++j) keep_one(j);
       }
     }
     for (; i < n; ++i) keep_one(i);
-    // Values that are no counts of thousandths take 8 bytes each in the side
-    // list (up to twice that while it grows); beyond an eighth of the values
-    // plain floats are smaller.
-    if (block.side.size() > (in_block + 1) * n / 8) widen(block, in_block + 1);
+    if (widens_block(block.side.size(), (in_block + 1) * n)) widen(block, in_block + 1);
   }
   std::fill(next_.begin(), next_.end(), 0.0f);
   ++rows_;
@@ -150,11 +143,13 @@ void ReconStore::copy_columns(std::size_t first, std::size_t width, std::size_t 
     std::size_t j = 0;
     for (; j + 8 <= width; j += 8) {
       const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
+      // Only the marker's and the side list's counts lie below lowest_count:
+      // eight counts without them are eight values, converted together.
       if (_mm_movemask_epi8(_mm_cmplt_epi16(c, _mm_set1_epi16(lowest_count))) == 0) {
         const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(c, c), 16);
         const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(c, c), 16);
-        _mm_store_ps(row_values, _mm_div_ps(_mm_cvtepi32_ps(low), _mm_set1_ps(1000.0f)));
-        _mm_store_ps(row_values + 4, _mm_div_ps(_mm_cvtepi32_ps(high), _mm_set1_ps(1000.0f)));
+        _mm_store_ps(row_values, textio::values_of_thousandths(low));
+        _mm_store_ps(row_values + 4, textio::values_of_thousandths(high));
         for (std::size_t l = 0; l < 8; ++l) columns[(j + l) * nrows + y] = row_values[l];
         continue;
       }

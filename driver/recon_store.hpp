@@ -25,6 +25,12 @@
 
 namespace driver {
 
+// Whether a block of counts that holds `values` values, `side_values` of
+// them in its side list, is to be kept as plain floats. A value in the side
+// list takes 8 bytes (up to twice that while the list grows); beyond an
+// eighth of the values plain floats are smaller.
+constexpr bool widens_block(std::size_t side_values, std::size_t values) { return side_values > values / 8; }
+
 class ReconStore {
  public:
   explicit ReconStore(std::size_t ngrid = 0);
@@ -43,9 +49,6 @@ class ReconStore {
   // 0 .. nrows - 1 into `columns`, grid point by grid point: the value of
   // grid point first + j in row y goes to columns[j * nrows + y].
   void copy_columns(std::size_t first, std::size_t width, std::size_t nrows, float* columns) const;
-
-  // The number of blocks kept as plain floats.
-  std::size_t wide_blocks() const;
 
  private:
   struct SideValue {

@@ -11,11 +11,10 @@
 #include <cstdint>
 #include <span>
 
+#include "driver/missing_value.hpp"
 
 namespace driver {
 
-// The missing-value marker of reconstruction files: -99.999 as a 32-bit float.
-inline constexpr float missing_value = -99.999f;
 inline constexpr std::int32_t faux_sample_depth = 10;
 
 // MNSD: mean and standard deviation of the first `n` values (n is cut to the

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "series/trrw.hpp"
 #include "textio/blank.hpp"
 
 namespace series {
@@ -55,7 +56,7 @@ void DATAR(textio::Io& io, std::span<char> TEXT, std::int32_t& NCOUNT, std::span
     textio::BLANK(line, static_cast<int>(line.size()));
     if (io.read(IUNIT, whole_line, {textio::target(line)}, textio::on_error | textio::on_end) !=
         Outcome::done) {
-      NCOUNT = -999;
+      NCOUNT = end_of_file_count;
       return;
     }
     if (!begins_with_n_blank_blank(line)) std::copy_n(line.begin(), text_length, TEXT.begin());

@@ -5,12 +5,9 @@
 // negative multiples included (-10 to -1, 0 to 9, 10 to 19, ...). The slot of
 // a year is its place in its decade, 1 to 10.
 
-#include <emmintrin.h>
-
-#include <cmath>
-#include <cstddef>
-#include <climits>
 #include <cstdint>
+
+#include "textio/thousandths.hpp"
 
 namespace series {
 
@@ -45,37 +42,8 @@ constexpr bool index_years_fit(std::int64_t first, std::int64_t last) {
   return first > -1000 && first < 10000 && last_record < 10000;
 }
 
-// A value as integer thousandths, all in 32-bit floating point: the product
-// with 1000 rounded half away from zero by adding 0.5 with the product's sign
-// and cutting toward zero; a product of 2^23 or more in magnitude is already
-// whole and is cut directly. A product that is not a finite number, or lies
-// beyond the 32-bit integer range, has no integer form: it gives the lowest
-// 32-bit integer, which no record field is wide enough to show, so that its
-// field is written as asterisks.
-inline std::int32_t to_thousandths(float x) {
-  const float product = x * 1000.0f;
-  if (!(std::fabs(product) < 2147483648.0f)) return INT32_MIN;  // NaN lands here too
-  if (std::fabs(product) < 8388608.0f) {
-    const float sum = product + std::copysign(0.5f, product);
-    return static_cast<std::int32_t>(sum);  // the conversion cuts toward zero
-  }
-  return static_cast<std::int32_t>(product);
-}
-
-// The same for n values at once, into out[0 .. n): four at a time in 32-bit
-// lanes, where a value with no integer form converts to the lowest 32-bit
-// integer by itself.
-inline void to_thousandths(const float* x, std::size_t n, std::int32_t* out) {
-  std::size_t i = 0;
-  const __m128 magnitude_bits = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-  for (; i + 4 <= n; i += 4) {
-    const __m128 product = _mm_mul_ps(_mm_loadu_ps(x + i), _mm_set1_ps(1000.0f));
-    const __m128 half = _mm_or_ps(_mm_set1_ps(0.5f), _mm_andnot_ps(magnitude_bits, product));
-    const __m128 small = _mm_cmplt_ps(_mm_and_ps(product, magnitude_bits), _mm_set1_ps(8388608.0f));
-    const __m128 rounded = _mm_or_ps(_mm_and_ps(small, _mm_add_ps(product, half)), _mm_andnot_ps(small, product));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_cvttps_epi32(rounded));
-  }
-  for (; i < n; ++i) out[i] = to_thousandths(x[i]);
-}
+// A value as integer thousandths for writing: the writer's rounding, half
+// away from zero in 32-bit floating point.
+using textio::to_thousandths;
 
 }  // namespace series

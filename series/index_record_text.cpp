@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "series/record_layouts.hpp"
+#include "textio/field_edit.hpp"
 
 namespace series {
 
@@ -12,38 +13,26 @@ namespace {
 constexpr std::int32_t lowest_value = -999;
 constexpr std::int32_t highest_value = 9999;
 
-// Right-aligns `value` (which fits) in `width` columns at `out`.
-constexpr void put_integer(char* out, int width, std::int32_t value) {
-  const bool negative = value < 0;
-  std::uint32_t rest = negative ? static_cast<std::uint32_t>(-value) : static_cast<std::uint32_t>(value);
-  int i = width;
-  do {
-    out[--i] = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  } while (rest > 0);
-  if (negative) out[--i] = '-';
-  while (i > 0) out[--i] = ' ';
-}
-
-// The 7 characters of a pair and one blank, as one 8-byte word.
+// The 7 characters of a pair and one blank, as one 8-byte word, edited as
+// the record layout's I4 and I3 edit them.
 struct PairTable {
-  std::array<std::array<char, 8>, highest_value - lowest_value + 1> pairs{};
-  std::array<char, 8> filler{};
-  constexpr PairTable() {
+  std::array<std::array<char, 8>, highest_value - lowest_value + 1> pairs;
+  std::array<char, 8> filler;
+  PairTable() {
     for (std::int32_t v = lowest_value; v <= highest_value; ++v) {
-      auto& p = pairs[static_cast<std::size_t>(v - lowest_value)];
-      put_integer(p.data(), 4, v);
-      put_integer(p.data() + 4, 3, tabled_depth);
-      p[7] = ' ';
+      put_pair(pairs[static_cast<std::size_t>(v - lowest_value)], v, tabled_depth);
     }
-    put_integer(filler.data(), 4, index_end_marker);
-    put_integer(filler.data() + 4, 3, 0);
-    filler[7] = ' ';
+    put_pair(filler, index_end_marker, 0);
+  }
+  static void put_pair(std::array<char, 8>& p, std::int32_t value, std::int32_t depth) {
+    textio::edit_int(std::span<char>(p.data(), 4), value);
+    textio::edit_int(std::span<char>(p.data() + 4, 3), depth);
+    p[7] = ' ';
   }
 };
 
 const PairTable& pair_table() {
-  static constexpr PairTable table;
+  static const PairTable table;
   return table;
 }
 
@@ -57,7 +46,8 @@ std::string_view index_record_text(std::string_view sid, std::int32_t year,
   const PairTable& table = pair_table();
   char* p = out.data();
   std::memcpy(p, sid.data(), 6);
-  put_integer(p + 6, 4, year);
+  std::memcpy(p + 6, "    ", 4);
+  textio::edit_int_on_blanks(std::span<char>(p + 6, 4), year);
   p += 10;
   for (int k = 0; k < 10; ++k, p += 7) {
     const std::int32_t v = values[k];

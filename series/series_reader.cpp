@@ -4,14 +4,17 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <string>
 #include <string_view>
 
 #include "series/datar.hpp"
 #include "series/decade.hpp"
 #include "series/record_layouts.hpp"
 #include "series/record_watch.hpp"
+#include "series/trrw.hpp"
 #include "series/trrw_modes.hpp"
 #include "textio/blank.hpp"
+#include "textio/thousandths.hpp"
 
 namespace series {
 
@@ -23,7 +26,6 @@ using textio::Outcome;
 
 constexpr std::size_t line_length = 80;
 constexpr int text_line_limit = 25;
-constexpr std::int32_t end_of_file = -999;
 
 using Line = std::array<char, line_length>;
 
@@ -136,7 +138,7 @@ void read_series(Io& io, bool index, std::span<char> SID, std::int32_t& IFIRST,
     textio::BLANK(line, static_cast<int>(line.size()));
     if (io.read(IUNIT, whole_line, {textio::target(line)}, textio::on_error | textio::on_end) !=
         Outcome::done) {
-      NCOUNT = NSER = end_of_file;
+      NCOUNT = NSER = end_of_file_count;
       return;
     }
     // Where the line stands in the file, for a watch of the records taken.
@@ -157,7 +159,7 @@ void read_series(Io& io, bool index, std::span<char> SID, std::int32_t& IFIRST,
     Record r{};
     const YearWidth width = variant_of(line, index);
     if (!read_record(io, line, index, width, r)) {
-      if (++ntext > text_line_limit) io.stop("Sbr TRRW:  Over 25 text lines");
+      if (++ntext > text_line_limit) io.stop("Sbr TRRW:  Over " + std::to_string(text_line_limit) + " text lines");
       echo_text_line(io, ILIST, line, ntext == 1);
       if (ntext == 1) {
         const std::size_t n = std::min(STITLE.size(), line.size());
@@ -183,7 +185,7 @@ void read_series(Io& io, bool index, std::span<char> SID, std::int32_t& IFIRST,
           ended = true;
           break;
         }
-        store.add(static_cast<float>(value) * 0.001f, r.numbers[static_cast<std::size_t>(2 * k - 1)]);
+        store.add(textio::scaled_thousandths(value), r.numbers[static_cast<std::size_t>(2 * k - 1)]);
         ++taken;
       }
     } else {

@@ -46,6 +46,9 @@
 
 namespace series {
 
+// NCOUNT and NSER after a read that found the end of the file.
+inline constexpr std::int32_t end_of_file_count = -999;
+
 // Arguments, in their order:
 //   SID     write: series id, written into every record's id field (any
 //           length). read: the id of the first data record (8 characters),

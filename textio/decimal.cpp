@@ -5,6 +5,8 @@
 #include <limits>
 #include <system_error>
 
+#include "textio/digits.hpp"
+
 namespace textio {
 namespace {
 
@@ -13,10 +15,6 @@ namespace {
 // from the limits of 64-bit arithmetic.
 constexpr std::int64_t exponent_cap = 1'000'000'000'000'000;
 
-// 10^0 .. 10^10 are exact 32-bit floats (5^10 < 2^24).
-constexpr float exact_powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                         1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-constexpr int max_exact_power = 10;
 constexpr std::uint64_t exact_mantissa_limit = std::uint64_t{1} << 24;
 
 enum class Form { number, infinity, not_a_number, bad };
@@ -33,8 +31,6 @@ struct RealText {
   // whole: no exponent, or e/E with digits; and no implied decimals apply.
   bool canonical = true;
 };
-
-constexpr bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 // Reads the exponent digits from text[i] on, saturating; returns the index
 // after them.
@@ -216,8 +212,7 @@ bool convert(std::string_view text, const RealText& x, float& out, std::string& 
 
 }  // namespace
 
-bool parse_real(std::string_view text, int implied_decimals, float& out,
-                std::string& scratch) noexcept {
+bool parse_real(std::string_view text, int implied_decimals, float& out, std::string& scratch) {
   RealText x;
   switch (lex_real(text, implied_decimals, x)) {
     case Form::bad:
@@ -234,7 +229,7 @@ bool parse_real(std::string_view text, int implied_decimals, float& out,
   return convert(text, x, out, scratch);
 }
 
-bool parse_real(std::string_view text, int implied_decimals, float& out) noexcept {
+bool parse_real(std::string_view text, int implied_decimals, float& out) {
   thread_local std::string scratch;
   return parse_real(text, implied_decimals, out, scratch);
 }

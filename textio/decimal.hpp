@@ -35,12 +35,15 @@ namespace textio {
 // even), converted straight from the digits; a magnitude beyond the float
 // range gives infinity and one below half the smallest subnormal gives zero,
 // both with the sign, and neither is an error.
-bool parse_real(std::string_view text, int implied_decimals, float& out) noexcept;
+//
+// A text that is rewritten before conversion (an exponent with D or without
+// a letter, implied decimals) is built in a buffer that grows with the text:
+// std::bad_alloc when memory runs out, for the program's handler to report.
+bool parse_real(std::string_view text, int implied_decimals, float& out);
 
 // The same, building any rewritten form of the text in `scratch` (whose
 // capacity is reused from call to call) instead of a buffer of this thread.
-bool parse_real(std::string_view text, int implied_decimals, float& out,
-                std::string& scratch) noexcept;
+bool parse_real(std::string_view text, int implied_decimals, float& out, std::string& scratch);
 
 // A 32-bit signed integer: an optional + or - followed by decimal digits only
 // (leading zeros allowed). A value outside -2147483648..2147483647 is refused

@@ -3,12 +3,13 @@
 #include <emmintrin.h>
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
+#include "textio/digits.hpp"
 #include "textio/entry_chars.hpp"
+#include "textio/thousandths.hpp"
 
 namespace textio {
 
@@ -17,10 +18,6 @@ namespace {
 inline unsigned digit(char c) { return static_cast<unsigned char>(c - '0'); }
 
 using entry_chars::ends_entry;
-using entry_chars::is_digit;
-
-// 10^0 .. 10^9 as exact floats.
-constexpr float exact_powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
 
 // One entry [-]digits[.digits], at most 9 digits, ending at a separator or at
 // the end of the line. An integer mantissa below 2^32 converts to float with
@@ -68,23 +65,17 @@ inline std::uint64_t non_blanks(const char* p) {
 }
 
 // Turns out[0 .. n), which hold counts of thousandths with the sign in bit
-// 31, into their values: the count divided by 1000 (the nearest float, the
-// count being below 2^24), with the sign. Four at a time.
+// 31 (see four_entries), into their values. Four at a time.
 inline void finish_counts(float* out, std::size_t n) {
-  const __m128i magnitude_bits = _mm_set1_epi32(0x7FFFFFFF);
-  const __m128 thousand = _mm_set1_ps(1000.0f);
   std::size_t i = 0;
   for (; i + 4 <= n; i += 4) {
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
-    const __m128 magnitude = _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(c, magnitude_bits)), thousand);
-    const __m128 sign = _mm_castsi128_ps(_mm_andnot_si128(magnitude_bits, c));
-    _mm_storeu_ps(out + i, _mm_or_ps(magnitude, sign));
+    _mm_storeu_ps(out + i, values_of_signed_thousandths(c));
   }
   for (; i < n; ++i) {
     std::uint32_t c;
     std::memcpy(&c, out + i, 4);
-    const float magnitude = static_cast<float>(c & 0x7FFFFFFFu) / 1000.0f;
-    out[i] = std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) | (c & 0x80000000u));
+    out[i] = value_of_signed_thousandths(c);
   }
 }
 
@@ -130,7 +121,7 @@ inline TwoFields classify(__m128i b) {
 
 // The counts of thousandths of four fields, from the classes of their two
 // halves: tens and units times 1000 plus the three decimals.
-inline __m128i counts_of_four(const TwoFields& first, const TwoFields& second) {
+inline __m128i thousandths_of_four(const TwoFields& first, const TwoFields& second) {
   const __m128i zero = _mm_setzero_si128();
   // Pairs of columns: (0, 1) nothing, (2, 3) tens and units, (4, 5) the
   // point and the tenths, (6, 7) the hundredths and thousandths.
@@ -162,12 +153,13 @@ inline bool eight_fields(const char* f, float* out) {
   const auto load = [f](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + at)); };
   const TwoFields parts[4] = {classify(load(0)), classify(load(16)), classify(load(32)), classify(load(48))};
   if (!(parts[0].valid && parts[1].valid && parts[2].valid && parts[3].valid)) return false;
-  const __m128 thousand = _mm_set1_ps(1000.0f);
   for (int half = 0; half < 2; ++half) {
     const TwoFields& first = parts[2 * half];
     const TwoFields& second = parts[2 * half + 1];
-    const __m128 magnitude = _mm_div_ps(_mm_cvtepi32_ps(counts_of_four(first, second)), thousand);
-    _mm_storeu_ps(out + 4 * half, _mm_or_ps(magnitude, _mm_castsi128_ps(signs_of_four(first, second))));
+    // The magnitudes' values with the signs put in: the bits that
+    // values_of_signed_thousandths would take apart are apart already here.
+    _mm_storeu_ps(out + 4 * half, _mm_or_ps(values_of_thousandths(thousandths_of_four(first, second)),
+                                            _mm_castsi128_ps(signs_of_four(first, second))));
   }
   return true;
 }
@@ -251,7 +243,8 @@ inline const char* four_entries(const char* base, std::size_t readable_before, s
   const TwoFields first = classify(two_fields(fields[0], fields[1]));
   const TwoFields second = classify(two_fields(fields[2], fields[3]));
   if (!(first.valid && second.valid)) return nullptr;
-  const __m128i signed_counts = _mm_or_si128(counts_of_four(first, second), signs_of_four(first, second));
+  const __m128i signed_counts = _mm_or_si128(thousandths_of_four(first, second), signs_of_four(first, second));
+  // Bit patterns, not floats: the caller's finish_counts makes them values.
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), signed_counts);
   starts = next_starts;
   lasts = next_lasts;
@@ -264,8 +257,78 @@ inline bool one_entry(std::uint64_t field, std::uint32_t& signed_count) {
   const TwoFields both = classify(two_fields(field, field));
   if (!both.valid) return false;
   signed_count = static_cast<std::uint32_t>(
-      _mm_cvtsi128_si32(_mm_or_si128(counts_of_four(both, both), signs_of_four(both, both))));
+      _mm_cvtsi128_si32(_mm_or_si128(thousandths_of_four(both, both), signs_of_four(both, both))));
   return true;
+}
+
+// The entries of the stretch of 64 bytes at `base`, whose starts and ends
+// are the bits of `starts` and `lasts`, into out[taken .. room): four at once
+// where four of the common shape follow, else one by one, any other entry on
+// its own. Moves `taken` and `p` on; returns false when an entry that the run
+// does not take ends it.
+inline bool read_stretch(const char* base, std::size_t readable_before, std::uint64_t starts, std::uint64_t lasts,
+                         const char* end, float* out, std::size_t room, std::size_t& taken, const char*& p) {
+  // The entries of the stretch go into `out` first as their counts of
+  // thousandths: integer bit patterns in the float buffer, written with
+  // integer stores and memcpy and never read as floats until finish_counts
+  // turns them into values, four divisions at once. Every way out of the
+  // stretch passes through finish_counts, so no count is left behind as a
+  // value.
+  std::size_t counted_from = taken;  // out[counted_from .. taken) hold counts
+  std::size_t one_by_one = 0;        // entries to take singly before trying four again
+  while (lasts != 0) {
+    // Four at once while four more end in the stretch. Where they fail,
+    // the next four go one by one, so that a stretch of entries of other
+    // forms is not tried twice over.
+    if (one_by_one == 0 && room - taken >= entries_at_once && at_least_four(lasts)) {
+      if (const char* after = four_entries(base, readable_before, starts, lasts, out + taken)) {
+        taken += entries_at_once;
+        p = after;
+        if (taken == room) break;
+        continue;
+      }
+      one_by_one = entries_at_once;
+    }
+    if (one_by_one > 0) --one_by_one;
+    const auto s = static_cast<std::size_t>(__builtin_ctzll(starts));
+    const auto e = static_cast<std::size_t>(__builtin_ctzll(lasts)) + 1;
+    starts &= starts - 1;
+    lasts &= lasts - 1;
+    std::uint32_t signed_count;
+    if (e - s < field_width && one_entry(field_of(base, s, e, readable_before), signed_count)) {
+      std::memcpy(out + taken++, &signed_count, 4);
+      p = base + e;
+      if (taken == room) break;
+      continue;
+    }
+    finish_counts(out + counted_from, taken - counted_from);
+    // Any other entry is taken on its own, or the run ends there.
+    float value;
+    const char* after = read_one(base + s, end, value);
+    if (after == nullptr) return false;
+    out[taken++] = value;
+    counted_from = taken;
+    p = after;
+    if (taken == room) break;
+    // An entry that ended before its blank (at a comma or slash) leaves
+    // the rest of the stretch to a new one.
+    if (after != base + e) break;
+  }
+  finish_counts(out + counted_from, taken - counted_from);
+  return true;
+}
+
+// The last bytes of a line, too few for a stretch, entry by entry from `q`.
+inline void read_line_end(const char* q, const char* end, float* out, std::size_t room, std::size_t& taken,
+                          const char*& p) {
+  while (taken < room && q != end) {
+    float value;
+    const char* after = read_one(q, end, value);
+    if (after == nullptr) break;
+    out[taken++] = value;
+    p = q = after;
+    while (q != end && *q == ' ') ++q;
+  }
 }
 
 }  // namespace
@@ -280,71 +343,21 @@ std::size_t read_decimal_run(const char*& p, const char* end, float* out, std::s
   // the stretch's last byte waits for the next stretch.
   while (taken < room && end - q >= 64) {
     const std::uint64_t mask = non_blanks(q);
-    std::uint64_t starts = mask & ~(mask << 1);
-    std::uint64_t lasts = mask & ~(mask >> 1) & ~(std::uint64_t{1} << 63);
+    const std::uint64_t starts = mask & ~(mask << 1);
+    const std::uint64_t lasts = mask & ~(mask >> 1) & ~(std::uint64_t{1} << 63);
     if (const std::size_t fixed = read_fixed_fields(q, lasts, line_part, end, out + taken, room - taken, p)) {
       taken += fixed;
-      q = p;
-      while (q != end && *q == ' ') ++q;
-      continue;
-    }
-    if (lasts == 0) break;  // an entry longer than the stretch
-    const char* const base = q;
-    const auto readable_before = static_cast<std::size_t>(base - line_part);
-    std::size_t counted_from = taken;  // out[counted_from .. taken) hold counts
-    std::size_t one_by_one = 0;        // entries to take singly before trying four again
-    while (lasts != 0) {
-      // Four at once while four more end in the stretch. Where they fail,
-      // the next four go one by one, so that a stretch of entries of other
-      // forms is not tried twice over.
-      if (one_by_one == 0 && room - taken >= entries_at_once && at_least_four(lasts)) {
-        if (const char* after = four_entries(base, readable_before, starts, lasts, out + taken)) {
-          taken += entries_at_once;
-          p = after;
-          if (taken == room) break;
-          continue;
-        }
-        one_by_one = entries_at_once;
+    } else {
+      if (lasts == 0) break;  // an entry longer than the stretch
+      if (!read_stretch(q, static_cast<std::size_t>(q - line_part), starts, lasts, end, out, room, taken, p)) {
+        return taken;
       }
-      if (one_by_one > 0) --one_by_one;
-      const auto s = static_cast<std::size_t>(__builtin_ctzll(starts));
-      const auto e = static_cast<std::size_t>(__builtin_ctzll(lasts)) + 1;
-      starts &= starts - 1;
-      lasts &= lasts - 1;
-      std::uint32_t signed_count;
-      if (e - s < field_width && one_entry(field_of(base, s, e, readable_before), signed_count)) {
-        std::memcpy(out + taken++, &signed_count, 4);
-        p = base + e;
-        if (taken == room) break;
-        continue;
-      }
-      finish_counts(out + counted_from, taken - counted_from);
-      // Any other entry is taken on its own, or the run ends there.
-      float value;
-      const char* after = read_one(base + s, end, value);
-      if (after == nullptr) return taken;
-      out[taken++] = value;
-      counted_from = taken;
-      p = after;
-      if (taken == room) break;
-      // An entry that ended before its blank (at a comma or slash) leaves
-      // the rest of the stretch to a new one.
-      if (after != base + e) break;
+      if (taken == room) return taken;
     }
-    finish_counts(out + counted_from, taken - counted_from);
-    if (taken == room) return taken;
     q = p;
     while (q != end && *q == ' ') ++q;
   }
-  // The last stretch of a line, entry by entry.
-  while (taken < room && q != end) {
-    float value;
-    const char* after = read_one(q, end, value);
-    if (after == nullptr) break;
-    out[taken++] = value;
-    p = q = after;
-    while (q != end && *q == ' ') ++q;
-  }
+  read_line_end(q, end, out, room, taken, p);
   return taken;
 }
 

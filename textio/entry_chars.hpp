@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "textio/digits.hpp"
+
 namespace textio::entry_chars {
 
 // A blank, a TAB, a comma or a slash ends an entry.
@@ -17,6 +19,6 @@ inline constexpr std::array<bool, 256> entry_ends = [] {
 }();
 
 inline bool ends_entry(char c) { return entry_ends[static_cast<unsigned char>(c)]; }
-inline bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+using textio::is_digit;
 
 }  // namespace textio::entry_chars

@@ -93,8 +93,14 @@ inline constexpr auto four_column_ints = [] {
   return texts;
 }();
 
+// Iw on blanks, digit by digit: the general way, for every value and width.
+inline void edit_int_digits(std::span<char> field, std::int32_t value) noexcept;
+
 }  // namespace detail
 
+// Values of 0 to 9999 are copied from the table of their texts; the rest are
+// edited digit by digit. The tests hold the two ways to the same characters
+// for every value of the table and every width.
 inline void edit_int_on_blanks(std::span<char> field, std::int32_t value) noexcept {
   if (field.empty()) return;
   if (value >= 0 && value < 10000) {
@@ -114,6 +120,11 @@ inline void edit_int_on_blanks(std::span<char> field, std::int32_t value) noexce
       return;
     }
   }
+  detail::edit_int_digits(field, value);
+}
+
+inline void detail::edit_int_digits(std::span<char> field, std::int32_t value) noexcept {
+  if (field.empty()) return;
   // The magnitude as unsigned, so that INT32_MIN has one too.
   std::uint32_t mag = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
   // Room for the digits: the width, less one column for a minus sign. Any

@@ -66,7 +66,7 @@ bool read_int_field(std::string_view field, std::int32_t& out) noexcept {
   return true;
 }
 
-bool read_fixed_field(std::string_view field, int decimals, float& out) noexcept {
+bool read_fixed_field(std::string_view field, int decimals, float& out) {
   thread_local std::string scratch;
   std::string_view text = without_blanks(field, scratch);
   // A field without digits made of at most a sign and a point holds no value.

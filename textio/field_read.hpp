@@ -37,8 +37,10 @@ bool read_int_field(std::string_view field, std::int32_t& out) noexcept;
 // are dropped and the rest read by parse_real. A field that holds no
 // digit and nothing but an optional sign and point (empty, all blanks, "-",
 // "+.") is 0, as it is for integer fields. Anything else that is not a number
-// makes the field unreadable (false; `out` untouched).
-bool read_fixed_field(std::string_view field, int decimals, float& out) noexcept;
+// makes the field unreadable (false; `out` untouched). A field with blanks
+// between its characters is gathered into a buffer, as is a rewritten number
+// (see parse_real): std::bad_alloc when memory runs out.
+bool read_fixed_field(std::string_view field, int decimals, float& out);
 
 // Text field of width `width` into a variable of length L = variable.size().
 // `field` is what extract_field gave for that width; the columns it lacks are

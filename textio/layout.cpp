@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "textio/digits.hpp"
+
 namespace textio {
 
 namespace {
@@ -13,7 +15,6 @@ constexpr std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b, std::ui
   return std::min(a * b, cap + 1);
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace

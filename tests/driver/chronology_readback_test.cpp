@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <sstream>
@@ -34,6 +35,17 @@ struct Written {
 
 std::int32_t number(std::string_view line, std::size_t column, std::size_t width) {
   return std::stoi(std::string(line.substr(column - 1, width)));
+}
+
+// A count of thousandths as decimal text with three decimals: 1234 is
+// "1.234", -5 is "-0.005".
+std::string thousandths_text(std::int32_t count) {
+  const std::int32_t magnitude = count < 0 ? -count : count;
+  std::string text = count < 0 ? "-" : "";
+  text += std::to_string(magnitude / 1000);
+  text += '.';
+  text += std::to_string(1000 + magnitude % 1000).substr(1);
+  return text;
 }
 
 std::vector<Written> take_apart(const std::string& file) {
@@ -130,10 +142,13 @@ TEST(ChronologyReadBack, EveryGridPointReadsBackWithIr) {
     EXPECT_EQ(first, number(w.header, 20, 7));  // the header's first year
     ASSERT_EQ(count, static_cast<std::int32_t>(w.values.size()));
     EXPECT_EQ(count, number(w.header, 27, 6) - first + 1);  // ... and its last
-    std::vector<float> expected;
-    for (std::int32_t v : w.values) expected.push_back(static_cast<float>(v) * 0.001f);
-    values.resize(w.values.size());
-    EXPECT_EQ(values, expected);
+    // Each value read is the written count of thousandths: shown with three
+    // decimals, it is the count's decimal text.
+    for (std::size_t i = 0; i < w.values.size(); ++i) {
+      char shown[32];
+      std::snprintf(shown, sizeof shown, "%.3f", static_cast<double>(values[i]));
+      EXPECT_EQ(shown, thousandths_text(w.values[i])) << "value " << i;
+    }
     depths.resize(w.depths.size());
     EXPECT_EQ(depths, std::vector<std::int32_t>(w.depths.size(), 10));
     EXPECT_EQ(w.depths, std::vector<std::int32_t>(w.depths.size(), 10));

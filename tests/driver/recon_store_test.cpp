@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "driver/scaling.hpp"
+#include "driver/missing_value.hpp"
 
 namespace driver {
 namespace {
@@ -60,7 +60,6 @@ TEST(ReconStore, KeepsEveryValueExactly) {
   }
   ReconStore store(203);
   expect_kept_exactly(store, rows, 16);
-  EXPECT_EQ(0u, store.wide_blocks());
 }
 
 TEST(ReconStore, RandomValuesOverSeveralBlocks) {
@@ -80,7 +79,6 @@ TEST(ReconStore, RandomValuesOverSeveralBlocks) {
   }
   ReconStore store(ngrid);
   expect_kept_exactly(store, rows, 256);
-  EXPECT_EQ(0u, store.wide_blocks());
 }
 
 TEST(ReconStore, OtherValuesWidenTheirBlockToFloats) {
@@ -97,7 +95,18 @@ TEST(ReconStore, OtherValuesWidenTheirBlockToFloats) {
   }
   ReconStore store(ngrid);
   expect_kept_exactly(store, rows, 100);
-  EXPECT_EQ(2u, store.wide_blocks());
+}
+
+TEST(ReconStore, BlocksWidenBeyondAnEighthOfOtherValues) {
+  struct Case {
+    std::size_t side_values, values;
+    bool widens;
+  };
+  const Case cases[] = {{0, 0, false}, {0, 1000, false}, {125, 1000, false}, {126, 1000, true},
+                        {1, 7, true},  {1, 8, false},    {1, 15, false},    {2, 15, true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.widens, widens_block(c.side_values, c.values)) << c.side_values << " of " << c.values;
+  }
 }
 
 }  // namespace

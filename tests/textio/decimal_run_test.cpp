@@ -186,16 +186,32 @@ TEST(DecimalRun, FieldsOfAnyOtherShapeAreLeftToTheGeneralReading) {
   // Fields that break the common form at one place of a fixed record (each
   // still led by a blank, so that it stays an entry of its own): every entry
   // still gets the general value, wherever the break stands.
-  const std::vector<std::string> readable{" 123.456", "  1.2345", "  +1.234", "   1.2E3", " 1.234  ",
-                                          "   1,234", "   1/   ", "   .234 ", "  -.234 ", "      5.",
-                                          "       7", " -12.34 ", "  1.23\t4", " 1234.56", "   1.234,", "  1 .234"};
+  // How far the run goes: every entry of the line (the field is a plain
+  // decimal, or two), up to and with the field (it ends at a comma, slash or
+  // TAB, which the list reading takes from there), or up to the field (a sign
+  // or exponent the run leaves to the list reading).
+  enum Reach { every_entry, with_the_field, before_the_field };
+  struct Readable {
+    std::string field;
+    Reach reach;
+  };
+  const std::vector<Readable> readable{
+      {" 123.456", every_entry},    {"  1.2345", every_entry},       {"  +1.234", before_the_field},
+      {"   1.2E3", before_the_field}, {" 1.234  ", every_entry},     {"   1,234", with_the_field},
+      {"   1/   ", with_the_field}, {"   .234 ", every_entry},       {"  -.234 ", every_entry},
+      {"      5.", every_entry},    {"       7", every_entry},       {" -12.34 ", every_entry},
+      {"  1.23\t4", with_the_field}, {" 1234.56", every_entry},     {"   1.234,", with_the_field},
+      {"  1 .234", every_entry}};
   const std::vector<std::string> unreadable{" - 1.234", "  1.23a ", " --1.234", "  1-.234", "   1.2.3"};
-  for (const std::string& field : readable) {
+  for (const Readable& r : readable) {
     for (std::size_t at = 0; at < 30; ++at) {
-      const std::string line = record_with(field, at, 30, "  -3.141");
+      const std::string line = record_with(r.field, at, 30, "  -3.141");
       SCOPED_TRACE(line);
-      check_record_run(line);
-      if (field.find('/') == std::string::npos) check_list(line);
+      const std::size_t expected = r.reach == every_entry      ? blank_separated(line.substr(5)).size()
+                                   : r.reach == with_the_field ? at + 1
+                                                               : at;
+      EXPECT_EQ(expected, check_record_run(line));
+      if (r.field.find('/') == std::string::npos) check_list(line);
     }
   }
   for (const std::string& field : unreadable) {
@@ -207,7 +223,7 @@ TEST(DecimalRun, FieldsOfAnyOtherShapeAreLeftToTheGeneralReading) {
   }
   // A field with no blank in its first column runs into the entry before it,
   // which then cannot be read: the run stops before that entry.
-  for (const std::string& field : {"12345.67", "1.234   ", "-  1.234", "-1.23456"}) {
+  for (const char* field : {"12345.67", "1.234   ", "-  1.234", "-1.23456"}) {
     for (std::size_t at = 1; at < 30; ++at) {
       const std::string line = record_with(field, at, 30, "  -3.141");
       SCOPED_TRACE(line);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/textio/out_of_memory.hpp"
+
 namespace textio {
 namespace {
 
@@ -273,6 +275,25 @@ TEST(ParseInteger, RefusesOtherFormsAndValuesBeyond32Bits) {
     EXPECT_FALSE(parse_integer(text, out)) << '"' << text << '"';
     EXPECT_EQ(77, out) << text;
   }
+}
+
+}  // namespace
+}  // namespace textio
+
+namespace textio {
+namespace {
+
+// A number rewritten before conversion is built in a buffer as long as the
+// text: running out of memory there throws, it does not end the process.
+TEST(ParseReal, MemoryRunningOutThrows) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+  const std::string text = std::string(std::size_t{64} << 20, '1') + "d1";
+  EXPECT_TRUE(testing::throws_bad_alloc_when_memory_runs_out([&] {
+    float x;
+    (void)parse_real(text, -1, x);
+  }));
 }
 
 }  // namespace

@@ -77,6 +77,20 @@ TEST(EditInt, Table) {
 
 TEST(EditInt, ZeroWidthWritesNothing) { EXPECT_EQ(int_field(0, 5), ""); }
 
+// The table of 0 to 9999 gives, in every width, the characters that editing
+// digit by digit gives (asterisks where the value does not fit).
+TEST(EditInt, TableOfShortValuesAgreesWithDigitByDigit) {
+  for (std::size_t w = 1; w <= 6; ++w) {
+    for (std::int32_t v = 0; v < 10000; ++v) {
+      std::string quick(w, ' ');
+      std::string general(w, ' ');
+      textio::edit_int_on_blanks(std::span<char>(quick.data(), w), v);
+      textio::detail::edit_int_digits(std::span<char>(general.data(), w), v);
+      ASSERT_EQ(quick, general) << "I" << w << " of " << v;
+    }
+  }
+}
+
 struct FixedCase {
   int w;
   int d;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/textio/out_of_memory.hpp"
+
 namespace textio {
 namespace {
 
@@ -137,6 +139,26 @@ TEST(ReadTextField, WidthAgainstVariableLength) {
     EXPECT_EQ(c.expected, variable) << '"' << c.line << "\" at " << c.column << " A" << c.width
                                     << " into " << c.length;
   }
+}
+
+}  // namespace
+}  // namespace textio
+
+namespace textio {
+namespace {
+
+// A field with blanks between its digits is gathered into a buffer:
+// running out of memory there throws, it does not end the process.
+TEST(ReadFixedField, MemoryRunningOutThrows) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+  std::string field;
+  for (std::size_t i = 0; i < (std::size_t{32} << 20); ++i) field += "1 ";
+  EXPECT_TRUE(testing::throws_bad_alloc_when_memory_runs_out([&] {
+    float x;
+    (void)read_fixed_field(field, 3, x);
+  }));
 }
 
 }  // namespace
