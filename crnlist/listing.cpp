@@ -32,7 +32,6 @@ namespace crnlist {
 
 namespace {
 
-constexpr std::int32_t end_of_file = -999;
 constexpr std::int32_t series_channel = 10;
 
 // Set into the first sample depth before each "IR" read: a series of index
@@ -116,7 +115,7 @@ Ending read_file(textio::Io& io, ReadMode mode, std::span<SeriesOutput* const> o
       series::TRRW(io, sid, first, count, values, depths, nser, series_channel, 0, code, title, &check);
       // TRRW reports a series whose records stop without an end marker as
       // the end of the file, but the values it read stand in the arrays.
-      const bool file_ended = count == end_of_file;
+      const bool file_ended = count == series::end_of_file_count;
       if (file_ended) {
         count = static_cast<std::int32_t>(std::find_if(values.begin(), values.end(), is_unread) - values.begin());
         if (count == 0) break;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "driver/error_line.hpp"
 #include "driver/series_id.hpp"
 #include "textio/decimal.hpp"
 #include "textio/string_input.hpp"
@@ -232,9 +233,9 @@ void DataChecks::unreadable_years(std::int32_t grid_point, std::int32_t first, s
 
 void DataChecks::unreadable_year_record(textio::Io& io, std::int32_t number,
                                         const textio::ListPlace& place) const {
-  io.note("fauxcrn: error: " + reconstruction_name_ + ": line " + driver::number(place.last_line) +
-          ": year record " + driver::number(number) + " cannot be read at the entry " + quoted_entry(place) +
-          " (a year is a whole number, a value a decimal number)");
+  io.note(error_line("year record " + driver::number(number) + " cannot be read at the entry " + quoted_entry(place) +
+                         " (a year is a whole number, a value a decimal number)",
+                     reconstruction_name_, place.last_line));
   report(io, number - 1, false);
 }
 

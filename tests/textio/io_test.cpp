@@ -111,10 +111,11 @@ TEST_F(IoTest, OldOpenFailuresTakeTheErrorBranch) {
     io.close(9);  // the channel stayed free: nothing to close
   }
   // The same open hands back the system's reason, the name trimmed as above.
-  EXPECT_EQ(io.open_name(9, "  " + path("missing.txt") + "  ", OpenStatus::old_file), ENOENT);
+  EXPECT_EQ(io.open_name(9, names[2], OpenStatus::old_file), ENOENT);
   EXPECT_EQ(io.open_name(9, path("adir"), OpenStatus::old_file), EISDIR);
   put_file("data.txt", "x\n");
-  EXPECT_EQ(io.open_name(9, " " + path("data.txt"), OpenStatus::old_file), 0);
+  const std::string data = std::string(1, ' ').append(path("data.txt"));
+  EXPECT_EQ(io.open_name(9, data, OpenStatus::old_file), 0);
   EXPECT_EQ(err_.str(), "");
   EXPECT_EQ(out_.str(), "");
 }
