@@ -47,7 +47,7 @@ namespace {
 // The options in the order of Field, which indexes them.
 enum class Field { measurements, quiet, csv, echo, values, plot, series, help, version };
 
-constexpr std::array<textio::OptionSpec, 9> options{{
+constexpr std::array<textio::OptionForm, 9> options{{
     {"--measurements", "-m"},
     {"--quiet", "-q"},
     {"--csv"},

@@ -57,7 +57,7 @@ constexpr std::string_view help_text =
 // The options in the order of Field, which indexes them.
 enum class Field { coords, order, recon, region, out_dir, quiet, help, version };
 
-constexpr std::array<textio::OptionSpec, 8> options{{
+constexpr std::array<textio::OptionForm, 8> options{{
     {"--coords", {}, "a value"},
     {"--order", {}, "a value"},
     {"--recon", {}, "a value"},

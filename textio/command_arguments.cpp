@@ -2,7 +2,7 @@
 
 namespace textio {
 
-ArgumentReader::ArgumentReader(std::span<const std::string_view> args, std::span<const OptionSpec> options,
+ArgumentReader::ArgumentReader(std::span<const std::string_view> args, std::span<const OptionForm> options,
                                bool double_dash_ends_options)
     : args_(args), options_(options), double_dash_ends_options_(double_dash_ends_options),
       given_(options.size(), false) {}
@@ -33,20 +33,20 @@ CommandArgument ArgumentReader::next() {
          (options_[option].alias.empty() || options_[option].alias != name))
     ++option;
   if (option == options_.size()) return refuse("unknown option '" + std::string(name) + "'");
-  const OptionSpec& spec = options_[option];
-  if (spec.value.empty() && equals != std::string_view::npos) return refuse(std::string(name) + " takes no value");
+  const OptionForm& form = options_[option];
+  if (form.value.empty() && equals != std::string_view::npos) return refuse(std::string(name) + " takes no value");
   if (given_[option]) return refuse(std::string(name) + " given twice");
   given_[option] = true;
   a.kind = CommandArgument::Kind::option;
   a.option = option;
   a.spelling = name;
-  if (spec.value.empty()) return a;
+  if (form.value.empty()) return a;
   if (equals != std::string_view::npos) {
     a.value = arg.substr(equals + 1);
   } else if (at_ < args_.size()) {
     a.value = args_[at_++];
   } else {
-    return refuse(std::string(name) + " needs " + std::string(spec.value));
+    return refuse(std::string(name) + " needs " + std::string(form.value));
   }
   return a;
 }

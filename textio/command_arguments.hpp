@@ -24,7 +24,7 @@
 namespace textio {
 
 // One option that a program knows.
-struct OptionSpec {
+struct OptionForm {
   std::string_view name;        // "--coords"
   std::string_view alias = {};  // a second spelling ("-h"), or empty
   // What the value is, for the message when it is missing ("a value", "a
@@ -46,7 +46,7 @@ class ArgumentReader {
  public:
   // `double_dash_ends_options`: whether "--" makes every later argument an
   // operand (otherwise it is an unknown option).
-  ArgumentReader(std::span<const std::string_view> args, std::span<const OptionSpec> options,
+  ArgumentReader(std::span<const std::string_view> args, std::span<const OptionForm> options,
                  bool double_dash_ends_options);
 
   // The next argument; `end` after the last one and after a usage error.
@@ -54,7 +54,7 @@ class ArgumentReader {
 
  private:
   std::span<const std::string_view> args_;
-  std::span<const OptionSpec> options_;
+  std::span<const OptionForm> options_;
   bool double_dash_ends_options_;
   std::size_t at_ = 0;
   bool options_ended_ = false;

@@ -11,9 +11,9 @@ namespace {
 
 using textio::ArgumentReader;
 using textio::CommandArgument;
-using textio::OptionSpec;
+using textio::OptionForm;
 
-constexpr std::array<OptionSpec, 3> options{{
+constexpr std::array<OptionForm, 3> options{{
     {"--file", {}, "a file name"},
     {"--quiet", "-q"},
     {"--help", "-h"},
