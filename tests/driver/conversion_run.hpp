@@ -62,6 +62,35 @@ class Run : public ::testing::Test {
     put_fixture("recon.txt", "small_recon.txt");
   }
 
+  // What a run gave: its result and both output files of the region SW.
+  struct RunOutputs {
+    Result result;
+    std::string headers, chronology;
+  };
+  // A run in the emptied directory on the coordinate file x.txt and the
+  // reconstruction file r.txt, the reconstruction also under `recon_also_as`
+  // when that is given.
+  RunOutputs run_on(std::string_view xy, std::string_view recon, std::string_view answers,
+                    std::string_view recon_also_as = {}) {
+    dir_.clear();
+    put("x.txt", xy);
+    put("r.txt", recon);
+    if (!recon_also_as.empty()) put(recon_also_as, recon);
+    RunOutputs outputs{run(answers), {}, {}};
+    outputs.headers = file("SW_Recon_Headers.txt");
+    outputs.chronology = file("!SW.CRN");
+    return outputs;
+  }
+  // A run that warns beside its twin, which reads the same and warns of
+  // nothing: all but the error stream alike.
+  static void expect_twins(const RunOutputs& warned, const RunOutputs& twin) {
+    EXPECT_EQ("", twin.result.err);
+    EXPECT_EQ(twin.result.status, warned.result.status);
+    EXPECT_EQ(twin.result.out, warned.result.out);
+    EXPECT_EQ(twin.headers, warned.headers);
+    EXPECT_EQ(twin.chronology, warned.chronology);
+  }
+
   test_support::ScratchDir dir_{"fauxcrn-run"};
 };
 

@@ -470,25 +470,14 @@ TEST_F(Run, WarningsAboutTheDataGoOnlyToTheErrorStream) {
        "lat lon\nLatitude Longitude\n1 2\n3 4\n6 7\n", recon,
        w + "x.txt: coordinate lines passed over because they could not be read: 2, the first at line 3\n", ""},
   };
+  const std::string answers = "x.txt\n1\nr.txt\nSW\n\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<Result> results;
-    std::vector<std::string> headers, crns;
-    for (const bool clean : {false, true}) {
-      dir_.clear();
-      put("x.txt", clean ? c.clean_xy : c.xy);
-      put("r.txt", clean ? c.clean_recon : c.recon);
-      results.push_back(run("x.txt\n1\nr.txt\nSW\n\n"));
-      headers.push_back(file("SW_Recon_Headers.txt"));
-      crns.push_back(file("!SW.CRN"));
-    }
-    EXPECT_EQ(0, results[0].status);
-    EXPECT_EQ(c.after_reading + c.after_reading + c.gaps, results[0].err);
-    EXPECT_EQ("", results[1].err);
-    EXPECT_EQ(results[1].status, results[0].status);
-    EXPECT_EQ(results[1].out, results[0].out);
-    EXPECT_EQ(headers[1], headers[0]);
-    EXPECT_EQ(crns[1], crns[0]);
+    const RunOutputs warned = run_on(c.xy, c.recon, answers);
+    const RunOutputs twin = run_on(c.clean_xy, c.clean_recon, answers);
+    EXPECT_EQ(0, warned.result.status);
+    EXPECT_EQ(c.after_reading + c.after_reading + c.gaps, warned.result.err);
+    expect_twins(warned, twin);
   }
 }
 

@@ -85,24 +85,11 @@ TEST_F(Run, EachFindingHasATwinThatReadsTheSame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<Result> results;
-    std::vector<std::string> headers, crns;
-    for (const bool clean : {false, true}) {
-      dir_.clear();
-      put("x.txt", clean ? c.clean_xy : c.xy);
-      put("r.txt", clean ? c.clean_recon : c.recon);
-      put(long_name, clean ? c.clean_recon : c.recon);
-      results.push_back(run(clean ? c.clean_answers : c.answers));
-      headers.push_back(file("SW_Recon_Headers.txt"));
-      crns.push_back(file("!SW.CRN"));
-    }
-    EXPECT_EQ(0, results[0].status);
-    EXPECT_EQ(c.told, results[0].err);
-    EXPECT_EQ("", results[1].err);
-    EXPECT_EQ(results[1].status, results[0].status);
-    EXPECT_EQ(results[1].out, results[0].out);
-    EXPECT_EQ(headers[1], headers[0]);
-    EXPECT_EQ(crns[1], crns[0]);
+    const RunOutputs warned = run_on(c.xy, c.recon, c.answers, long_name);
+    const RunOutputs twin = run_on(c.clean_xy, c.clean_recon, c.clean_answers, long_name);
+    EXPECT_EQ(0, warned.result.status);
+    EXPECT_EQ(c.told, warned.result.err);
+    expect_twins(warned, twin);
   }
 }
 
