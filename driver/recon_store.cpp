@@ -1,6 +1,6 @@
 #include "driver/recon_store.hpp"
 
-#include <emmintrin.h>
+#include "textio/sse2.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -1,6 +1,6 @@
 #include "driver/scaling.hpp"
 
-#include <emmintrin.h>
+#include "textio/sse2.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "textio/decimal_run.hpp"
 
-#include <emmintrin.h>
+#include "textio/sse2.hpp"
 
 #include <array>
 #include <cstdint>

@@ -20,7 +20,7 @@
 // - to_thousandths: the writer's rounding, the product with 1000 rounded half
 //   away from zero, for any value that is to be written with three decimals.
 
-#include <emmintrin.h>
+#include "textio/sse2.hpp"
 
 #include <bit>
 #include <climits>
