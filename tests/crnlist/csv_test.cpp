@@ -10,6 +10,7 @@
 
 #include "tests/crnlist/crnlist_support.hpp"
 #include "tests/support/command.hpp"
+#include "tests/support/platform.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace {
@@ -22,6 +23,12 @@ using test_support::ScratchDir;
 using test_support::write_file;
 
 using Rows = std::vector<std::vector<std::string>>;
+
+// Whether the rows are read back by python3, which runs through a POSIX
+// shell: not on Windows.
+bool read_back_by_python() {
+  return !test_support::passed_over_on_windows("reading the CSV back needs python3 through a POSIX shell");
+}
 
 // The rows of a CSV file as Python's csv module reads them.
 Rows python_rows(const std::filesystem::path& csv) {
@@ -109,7 +116,9 @@ TEST_F(MixedFile, TableAsCsvOnStandardOutputSummaryOnStandardError) {
   EXPECT_EQ(r.out, table_csv);
   EXPECT_EQ(r.err, summary);  // DATAR's message went with the echoes
   write_file(dir_ / "table.csv", r.out);
-  EXPECT_EQ(python_rows(dir_ / "table.csv"), table_rows);
+  if (read_back_by_python()) {
+    EXPECT_EQ(python_rows(dir_ / "table.csv"), table_rows);
+  }
 }
 
 TEST_F(MixedFile, ValuesToAFileBesideTheTable) {
@@ -118,7 +127,9 @@ TEST_F(MixedFile, ValuesToAFileBesideTheTable) {
   EXPECT_EQ(r.status, crnlist::exit_listed_in_part);
   EXPECT_TRUE(r.out.ends_with(summary)) << r.out;
   EXPECT_EQ(read_file(values), values_csv);
-  EXPECT_EQ(python_rows(values), values_rows);
+  if (read_back_by_python()) {
+    EXPECT_EQ(python_rows(values), values_rows);
+  }
 }
 
 TEST_F(MixedFile, ValuesToStandardOutputInsteadOfTheTable) {
@@ -154,7 +165,9 @@ TEST(ValuesCsv, MeasurementSeriesAndASeriesTheFileEndsInside) {
             "2,TREE02,1702,10.01,\n"
             "3,TREE03,1700,0.10,\n"
             "3,TREE03,1701,0.20,\n");
-  EXPECT_EQ(python_rows(values).size(), 9u);
+  if (read_back_by_python()) {
+    EXPECT_EQ(python_rows(values).size(), 9u);
+  }
 }
 
 TEST(ValuesCsv, ValuesFileThatCannotBeWritten) {

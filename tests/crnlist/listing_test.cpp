@@ -1,8 +1,10 @@
 #include "crnlist/listing.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <array>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include "fauxcrn_version.hpp"
 #include "tests/crnlist/crnlist_support.hpp"
 #include "tests/support/child_run.hpp"
+#include "tests/support/platform.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace {
@@ -110,7 +113,7 @@ TEST_F(Chronology, EchoFileThatCannotBeWritten) {
 // echo file that is the series file, under any name, is refused before
 // anything is written, and the series file keeps every byte.
 TEST_F(Chronology, EchoFileThatIsTheSeriesFileIsRefused) {
-  std::filesystem::create_symlink(file_, dir_ / "link.crn");
+  test_support::link_another_name(file_, dir_ / "link.crn");
   std::filesystem::create_hard_link(file_, dir_ / "hard.crn");
   std::filesystem::create_directory(dir_ / "sub");
   const std::string before = read_file(file_);
@@ -139,7 +142,7 @@ TEST_F(Chronology, EchoFileThatIsTheSeriesFileIsRefused) {
 // file, and no two outputs may be one file, whether it exists yet or not.
 // Nothing is written then.
 TEST_F(Chronology, OutputFilesThatClashAreRefused) {
-  std::filesystem::create_symlink(file_, dir_ / "link.crn");
+  test_support::link_another_name(file_, dir_ / "link.crn");
   const std::string before = read_file(file_);
   const std::string series_file = file_.string();
   const std::string link = (dir_ / "link.crn").string();
@@ -444,6 +447,7 @@ TEST(Crnlist, FilesThatCannotBeRead) {
 // /proc/self/mem, also through a symlink): the failure report, status 255,
 // and never a listing that passes for complete.
 TEST(Crnlist, ReadRefusedByTheSystem) {
+  SKIP_ON_WINDOWS("no /proc/self/mem");
   if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
   ScratchDir dir("crnlist");
   const std::string link = (dir / "chron.crn").string();
@@ -474,6 +478,8 @@ TEST(Crnlist, MemoryRunningOutEndsWithTheReport) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #endif
+  SKIP_ON_WINDOWS("needs fork and a limit of the address space (setrlimit)");
+#ifndef _WIN32
   ScratchDir dir("crnlist");
   const std::string file = (dir / "tabs.crn").string();
   SeriesFile(file)
@@ -502,6 +508,7 @@ TEST(Crnlist, MemoryRunningOutEndsWithTheReport) {
             "? Run-time error:\n"
             "? Not enough memory for the data\n"
             "crnlist: error: " + file + ": not enough memory to read on after 1 series\n");
+#endif
 }
 
 TEST(Crnlist, UsageErrors) {

@@ -12,6 +12,7 @@
 
 #include "crnlist_support.hpp"
 #include "tests/support/child_run.hpp"
+#include "tests/support/platform.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace {
@@ -25,7 +26,7 @@ using test_support::read_file;
 using test_support::ScratchDir;
 using test_support::write_file;
 
-const fs::path program = fs::path(FAUXCRN_BINARY_DIR) / "crnlist";
+const fs::path program = test_support::built_program("crnlist");
 
 class Outputs : public ::testing::Test {
  protected:
@@ -67,6 +68,7 @@ TEST_F(Outputs, OnlyAListingThatEndsWellReplacesThem) {
 }
 
 TEST_F(Outputs, WriteThatFailsNamesItsFile) {
+  SKIP_ON_WINDOWS("no /dev/full");
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
   struct Case {
     const char* option;
@@ -95,7 +97,7 @@ test_support::ChildExit run_program(const std::vector<std::string>& args, const 
 
 TEST_F(Outputs, StandardOutputFullOrClosed) {
   ASSERT_TRUE(fs::exists(program)) << program << " is not built";
-  if (fs::exists("/dev/full")) {
+  if (!test_support::passed_over_on_windows("standard output on /dev/full") && fs::exists("/dev/full")) {
     for (const char* option : {"--version", "--help"}) {
       SCOPED_TRACE(option);
       const test_support::ChildExit r = run_program({option}, "/dev/full");

@@ -13,6 +13,7 @@
 #include "crnlist/plot.hpp"
 #include "tests/crnlist/crnlist_support.hpp"
 #include "tests/support/command.hpp"
+#include "tests/support/platform.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace {
@@ -42,7 +43,10 @@ std::size_t count_of(const std::string& text, const std::string& what) {
   return n;
 }
 
+// Whether Python's XML parser reads the file; true unchecked on Windows,
+// where no POSIX shell runs python3.
 bool well_formed_xml(const std::filesystem::path& file) {
+  if (test_support::passed_over_on_windows("checking the XML needs python3 through a POSIX shell")) return true;
   return run_command("python3 -c 'import sys, xml.etree.ElementTree as E; E.parse(sys.argv[1])' " +
                      shell_quoted(file.string()) + " 2>/dev/null")
              .status == 0;
@@ -109,7 +113,9 @@ TEST(Plot, IdsThatAreNotInTheFile) {
 // values says so.
 TEST(Plot, WellFormedWhateverTheIdsAndTheFileName) {
   ScratchDir dir("crnlist-plot");
-  const std::filesystem::path file = dir / "a&b <'x'>.crn";
+  // '<' and '>' may not stand in a file name on Windows.
+  const bool angle_brackets = !test_support::on_windows;
+  const std::filesystem::path file = dir / (angle_brackets ? "a&b <'x'>.crn" : "a&b 'x'.crn");
   SeriesFile(file)
       .line(block_title("<A&\"B'>\xff\x01"))
       .line("N        2      1850  (2F8.3)")
@@ -122,7 +128,8 @@ TEST(Plot, WellFormedWhateverTheIdsAndTheFileName) {
   EXPECT_TRUE(well_formed_xml(svg)) << text;
   EXPECT_EQ(all_of(text, "class=\"legend\"[^>]*>([^<]*)<"),
             (std::vector<std::string>{"&lt;A&amp;&quot;B&apos;&gt;?", "T&amp;1"}));
-  EXPECT_EQ(all_of(text, "<title>([^<]*)</title>"), std::vector<std::string>{"a&amp;b &lt;&apos;x&apos;&gt;.crn"});
+  EXPECT_EQ(all_of(text, "<title>([^<]*)</title>"),
+            std::vector<std::string>{angle_brackets ? "a&amp;b &lt;&apos;x&apos;&gt;.crn" : "a&amp;b &apos;x&apos;.crn"});
   EXPECT_EQ(count_of(text, "class=\"reference\""), 0u);  // measurements have no line at 1.0
 
   std::filesystem::path empty = dir / "empty.crn";
@@ -156,6 +163,7 @@ class PlotInBrowser : public ::testing::Test {
 };
 
 TEST_F(PlotInBrowser, LinesLieWhereTheValuesPutThem) {
+  SKIP_ON_WINDOWS("needs a POSIX shell to run chromium and python3");
   if (!test_support::have_program("chromium")) GTEST_SKIP() << "chromium is not installed";
   const std::filesystem::path svg = dir_ / "steps.svg";
   const std::filesystem::path png = dir_ / "steps.png";

@@ -13,13 +13,14 @@
 #include "fauxcrn_version.hpp"
 #include "tests/support/child_run.hpp"
 #include "tests/support/dialogue_text.hpp"
+#include "tests/support/platform.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path program = fs::path(FAUXCRN_BINARY_DIR) / "fauxcrn";
+const fs::path program = test_support::built_program("fauxcrn");
 const fs::path source = FAUXCRN_SOURCE_DIR;
 const fs::path fixtures = source / "tests/driver/fixtures";
 // The small fixture's grid point 3 has a gap, which a run tells at its end.

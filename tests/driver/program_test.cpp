@@ -8,14 +8,16 @@
 // over to that user first. A file without read permission, or a directory
 // without write permission, then stops the program as it stops any user.
 
+#include <gtest/gtest.h>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -30,13 +32,14 @@
 
 #include "tests/support/child_run.hpp"
 #include "tests/support/dialogue_text.hpp"
+#include "tests/support/platform.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path program = fs::path(FAUXCRN_BINARY_DIR) / "fauxcrn";
+const fs::path program = test_support::built_program("fauxcrn");
 const fs::path source = FAUXCRN_SOURCE_DIR;
 const fs::path fixtures = source / "tests/driver/fixtures";
 
@@ -46,8 +49,10 @@ using test_support::read_file;
 using test_support::write_file;
 
 using test_support::as_superuser;
+#ifndef _WIN32
 using test_support::nobody_gid;
 using test_support::nobody_uid;
+#endif
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -134,7 +139,7 @@ class Program : public ::testing::Test {
   // The child is killed by SIGALRM if it runs longer than `seconds`.
   // With `memory_bytes`, the child's address space is limited to that many
   // bytes.
-  Exit run(std::string_view answers, unsigned seconds = 60, rlim_t memory_bytes = 0) {
+  Exit run(std::string_view answers, unsigned seconds = 60, std::uint64_t memory_bytes = 0) {
     hand_over();
     test_support::ChildRun child;
     child.program = program;
@@ -155,9 +160,11 @@ class Program : public ::testing::Test {
                     fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                         fs::perms::others_read | fs::perms::others_exec);
     if (!as_superuser()) return;
+#ifndef _WIN32
     EXPECT_EQ(0, ::lchown(work_.c_str(), nobody_uid, nobody_gid));
     for (const auto& entry : fs::recursive_directory_iterator(work_))
       EXPECT_EQ(0, ::lchown(entry.path().c_str(), nobody_uid, nobody_gid)) << entry.path();
+#endif
   }
 
   void fresh_work() {
@@ -255,6 +262,7 @@ TEST_F(Program, ConvertsTheExample) {
 }
 
 TEST_F(Program, FullDeviceEndsWithTheSystemErrorReport) {
+  SKIP_ON_WINDOWS("no /dev/full");
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
   // The small run's output stays held until the close; the example's fills
   // the output buffer during the grid-point loop.
@@ -279,6 +287,7 @@ TEST_F(Program, FullDeviceEndsWithTheSystemErrorReport) {
 }
 
 TEST_F(Program, DirectoryWithoutWritePermissionEndsWithTheReport) {
+  SKIP_ON_WINDOWS("directories have no permission bits");
   put_small();
   fs::permissions(work_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
@@ -296,6 +305,7 @@ TEST_F(Program, DirectoryWithoutWritePermissionEndsWithTheReport) {
 }
 
 TEST_F(Program, OutputFileThatCannotBeWrittenEndsWithTheReport) {
+  SKIP_ON_WINDOWS("files have no permission bits");
   // A read-only file of an output's name keeps its old lines; an output that
   // was opened before the failure holds none of this run's lines.
   struct Case {
@@ -335,6 +345,7 @@ TEST_F(Program, OutputFileThatCannotBeWrittenEndsWithTheReport) {
 }
 
 TEST_F(Program, InputThatCannotBeOpenedIsNotFoundAndAskedForAgain) {
+  SKIP_ON_WINDOWS("files have no permission bits");
   const std::string console = read_file(fixtures / "small_console.txt");
   const std::string headers = read_file(fixtures / "small_headers.txt");
   const std::string crn = read_file(fixtures / "small.crn");
@@ -592,6 +603,8 @@ TEST_F(Program, FiftyMegabyteYearRecordOfFiftyThousandGridPoints) {
 // an input file that is not a regular file is opened for reading only: held
 // for reading and writing, the pipe would wait for itself forever.
 TEST_F(Program, NamedPipeAsInputFileEndsWithItsWriter) {
+  SKIP_ON_WINDOWS("needs mkfifo and fork");
+#ifndef _WIN32
   struct Case {
     const char* what;
     bool coordinates;
@@ -631,12 +644,14 @@ TEST_F(Program, NamedPipeAsInputFileEndsWithItsWriter) {
       EXPECT_EQ(named_pipe(read_file(fixtures / "small.crn")), read_file(work_ / "!SW.CRN"));
     }
   }
+#endif
 }
 
 // A coordinate file whose reads the operating system refuses, through a
 // symlink to /proc/self/mem: the report and status 255 within moments, where
 // a reader that passed over the failures would read on for ever.
 TEST_F(Program, CoordinateFileThatCannotBeReadEndsQuickly) {
+  SKIP_ON_WINDOWS("no /proc/self/mem");
   if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
   put_small();
   fs::create_symlink("/proc/self/mem", work_ / "mem.txt");
@@ -746,6 +761,7 @@ TEST_F(Program, MemoryRunningOutEndsWithTheReport) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #endif
+  SKIP_ON_WINDOWS("no limit of a child's address space (setrlimit)");
   constexpr int grid_points = 2000;
   constexpr int years = 3000;
   std::string xy;
@@ -758,7 +774,7 @@ TEST_F(Program, MemoryRunningOutEndsWithTheReport) {
   for (int y = 0; y < years; ++y) recon += std::to_string(1000 + y) + values + "\n";
   write_file(work_ / "xy.txt", xy);
   write_file(work_ / "recon.txt", recon);
-  const Exit e = run("xy.txt\n1\nrecon.txt\nSW\n\n", 60, rlim_t{32} << 20);
+  const Exit e = run("xy.txt\n1\nrecon.txt\nSW\n\n", 60, std::uint64_t{32} << 20);
   EXPECT_EQ(0, e.signal);
   EXPECT_EQ(255, e.status);
   EXPECT_EQ("? Run-time error:\n? Not enough memory for the data\n", e.err);

@@ -7,17 +7,20 @@
 // Permission bits do not bind the superuser, so when the tests run as root
 // the child becomes the user "nobody" for the cases that need them.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -26,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/child_run.hpp"
+#include "tests/support/platform.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace {
@@ -34,8 +39,7 @@ namespace fs = std::filesystem;
 using test_support::read_file;
 using test_support::write_file;
 
-const fs::path program = fs::path(FAUXCRN_BINARY_DIR) / "fauxcrn";
-constexpr uid_t nobody = 65534;
+const fs::path program = test_support::built_program("fauxcrn");
 
 // A reconstruction of `ngrid` grid points over `nyears` years, and its
 // coordinate file; `shift` makes another dataset of the same shape.
@@ -67,15 +71,23 @@ std::map<std::string, std::string> files_in(const fs::path& dir) {
   return files;
 }
 
+struct Limits {
+  bool as_nobody = false;       // drop the superuser's rights
+  std::uint64_t file_bytes = 0; // no file may grow beyond this (0: no limit)
+  bool closed_streams = false;  // started without standard input, output and error
+};
+
+struct Exit {
+  int status;  // -1 when the child did not exit
+  std::string err;
+};
+
+#ifndef _WIN32
+constexpr uid_t nobody = 65534;
+
 struct Child {
   pid_t pid;
   fs::path err;
-};
-
-struct Limits {
-  bool as_nobody = false;       // drop the superuser's rights
-  rlim_t file_bytes = 0;        // no file may grow beyond this (0: no limit)
-  bool closed_streams = false;  // started without standard input, output and error
 };
 
 // Starts the program in `dir` with `args`.
@@ -99,7 +111,7 @@ Child start(const fs::path& dir, const std::vector<std::string>& args, Limits li
     if (limits.file_bytes > 0) {
       // A write beyond the limit then fails as on a full disk.
       ::signal(SIGXFSZ, SIG_IGN);
-      const struct rlimit limit {limits.file_bytes, limits.file_bytes};
+      const struct rlimit limit {static_cast<rlim_t>(limits.file_bytes), static_cast<rlim_t>(limits.file_bytes)};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(123);
     }
     ::umask(022);
@@ -114,26 +126,50 @@ Child start(const fs::path& dir, const std::vector<std::string>& args, Limits li
   return {pid, err};
 }
 
-struct Exit {
-  int status;  // -1 when the child did not exit
-  std::string err;
-};
-
 Exit finish(const Child& child) {
   int wait_status = 0;
   EXPECT_EQ(child.pid, ::waitpid(child.pid, &wait_status, 0));
   return {WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1, read_file(child.err)};
 }
 
-Exit run(const fs::path& dir, const std::vector<std::string>& args = convert, Limits limits = {}) {
-  return finish(start(dir, args, limits));
-}
+void kill_now(const Child& child) { ::kill(child.pid, SIGKILL); }
 
 // Hands a directory and all it holds to "nobody", when the tests run as root.
 void hand_over(const fs::path& dir) {
   if (::geteuid() != 0) return;
   EXPECT_EQ(0, ::lchown(dir.c_str(), nobody, nobody));
   for (const auto& entry : fs::recursive_directory_iterator(dir)) EXPECT_EQ(0, ::lchown(entry.path().c_str(), nobody, nobody));
+}
+#else
+// On Windows the child is started by the tests' runner of child processes,
+// with an empty file as its standard input; there is no other user and no
+// limit of a file's size.
+using Child = test_support::StartedChild;
+
+Child start(const fs::path& dir, const std::vector<std::string>& args, Limits limits = {}) {
+  EXPECT_FALSE(limits.as_nobody || limits.file_bytes > 0) << "not on Windows";
+  test_support::ChildRun run;
+  run.program = program;
+  run.argv = {"fauxcrn"};
+  run.argv.insert(run.argv.end(), args.begin(), args.end());
+  run.dir = dir;
+  run.streams_closed = limits.closed_streams;
+  return test_support::start_child(run);
+}
+
+Exit finish(Child& child) {
+  const test_support::ChildExit e = child.finish();
+  return {e.status, e.err};
+}
+
+void kill_now(Child& child) { child.kill(); }
+
+void hand_over(const fs::path&) {}
+#endif
+
+Exit run(const fs::path& dir, const std::vector<std::string>& args = convert, Limits limits = {}) {
+  Child child = start(dir, args, limits);
+  return finish(child);
 }
 
 class Replace : public ::testing::Test {
@@ -159,14 +195,19 @@ TEST_F(Replace, FailedRunLeavesEveryFileAsItWas) {
     Way way;
     int status;
     const char* message;  // a part of the error stream
+    const char* posix_only = nullptr;  // what the case needs that Windows lacks
   };
   const Case cases[] = {
-      {"read-only chronology", Way::read_only_chronology, 255, "? Permission denied\n? OPEN(UNIT=10,...\n"},
+      {"read-only chronology", Way::read_only_chronology, 255, "? Permission denied\n? OPEN(UNIT=10,...\n",
+       "permission bits"},
       {"a directory of the chronology's name", Way::chronology_directory, 255, "? Is a directory\n"},
-      {"a directory where no file may be made", Way::read_only_directory, 255, "? OPEN(UNIT=10,...\n? FILE=!YY.CRN\n"},
-      {"a write that fails at the second block", Way::write_fails, 255, "? File too large\n? WRITE(UNIT=10,"},
+      {"a directory where no file may be made", Way::read_only_directory, 255, "? OPEN(UNIT=10,...\n? FILE=!YY.CRN\n",
+       "permission bits"},
+      {"a write that fails at the second block", Way::write_fails, 255, "? File too large\n? WRITE(UNIT=10,",
+       "a limit of a file's size (setrlimit)"},
       {"chronology a symbolic link to the reconstruction", Way::chronology_links_to_input, 1,
-       "fauxcrn: error: the output file '!XX.CRN' is the input file 'recon.txt'\n"},
+       "fauxcrn: error: the output file '!XX.CRN' is the input file 'recon.txt'\n",
+       "symbolic links, which std::filesystem does not make there"},
       {"header listing a hard link to the coordinate file", Way::headers_hard_link_to_input, 1,
        "fauxcrn: error: the output file 'XX_Recon_Headers.txt' is the input file 'xy.txt'\n"},
       {"the two outputs one file", Way::outputs_one_file, 1,
@@ -174,6 +215,7 @@ TEST_F(Replace, FailedRunLeavesEveryFileAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.posix_only && test_support::passed_over_on_windows(std::string(c.name) + ": needs " + c.posix_only)) continue;
     TearDown();
     for (const auto& entry : fs::directory_iterator(work_)) fs::remove_all(entry.path());
     // Big enough for output blocks of its own before the close.
@@ -197,7 +239,7 @@ TEST_F(Replace, FailedRunLeavesEveryFileAsItWas) {
         limits.as_nobody = true;
         break;
       case Way::write_fails:
-        limits.file_bytes = (rlim_t{1} << 18) + 1000;
+        limits.file_bytes = (std::uint64_t{1} << 18) + 1000;
         break;
       case Way::chronology_links_to_input:
         fs::remove(work_ / "!XX.CRN");
@@ -255,9 +297,9 @@ TEST_F(Replace, KilledRunLeavesEachOutputOldOrNew) {
   int old_seen = 0, new_seen = 0;
   for (int i = 0; i < 24; ++i) {
     for (const char* name : {"!XX.CRN", "XX_Recon_Headers.txt"}) write_file(work_ / name, old.at(name));
-    const Child child = start(work_, convert);
+    Child child = start(work_, convert);
     std::this_thread::sleep_for(std::chrono::microseconds(when(gen)));
-    ::kill(child.pid, SIGKILL);
+    kill_now(child);
     (void)finish(child);
     for (const auto& [name, bytes] : files_in(work_)) {
       SCOPED_TRACE(name);
@@ -308,8 +350,8 @@ TEST_F(Replace, ConcurrentRunsLeaveThePairOfOneRun) {
                      {"XX_Recon_Headers.txt", read_file(work_ / "XX_Recon_Headers.txt")}});
   }
   for (int i = 0; i < 6; ++i) {
-    const Child a = start(work_, args("a.txt"));
-    const Child b = start(work_, args("b.txt"));
+    Child a = start(work_, args("a.txt"));
+    Child b = start(work_, args("b.txt"));
     EXPECT_EQ(0, finish(a).status);
     EXPECT_EQ(0, finish(b).status);
     auto outputs = files_in(work_);

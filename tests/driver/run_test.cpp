@@ -16,6 +16,7 @@
 
 #include "tests/driver/conversion_run.hpp"
 #include "tests/support/dialogue_text.hpp"
+#include "tests/support/platform.hpp"
 
 namespace driver {
 
@@ -592,6 +593,7 @@ TEST_F(Run, OutputFilesHoldOnlyWhatThisRunWrote) {
 // passes over lines it cannot convert, but a refused read ends the run at
 // once with the report.
 TEST_F(Run, CoordinateFileThatCannotBeReadEndsWithTheReport) {
+  SKIP_ON_WINDOWS("no /proc/self/mem");
   if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
   fs::create_symlink("/proc/self/mem", dir_ / "xy.txt");
   const Result r = run("xy.txt\n1\nrecon.txt\nSW\n\n");

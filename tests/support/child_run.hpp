@@ -8,7 +8,22 @@
 // output and error go to files that are read back when it has ended. With
 // the fixed settings the child's files and lines do not depend on the
 // caller's: umask 022, no UMASK or TABSIZE, TZ=UTC0, LC_ALL=C.
+//
+// On Windows a child is a program only (without fork a piece of the test
+// cannot run in a process of its own), started with its streams on
+// inherited handles of the same files; the fixed settings are the
+// environment's (there is no umask). A child that outruns its time is ended
+// and told as ended by SIGTERM, one that ends by an exception (an exit code
+// of 0xC0000000 or more) as ended by SIGSEGV. There is no user "nobody" and
+// no limit of the address space: the tests that need them are skipped there.
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <csignal>
+#include <cwchar>
+#include <memory>
+#else
 #include <fcntl.h>
 #include <grp.h>
 #include <stdlib.h>
@@ -16,23 +31,30 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/scratch_dir.hpp"
 
 namespace test_support {
 
+#ifndef _WIN32
 // The user and group "nobody", whom a child can become when the tests run as
 // the superuser (permission bits do not bind the superuser).
 inline constexpr uid_t nobody_uid = 65534;
 inline constexpr gid_t nobody_gid = 65534;
 
 inline bool as_superuser() { return ::geteuid() == 0; }
+#else
+inline bool as_superuser() { return false; }
+#endif
 
 struct ChildRun {
   std::filesystem::path program;  // the program started; none with a body
@@ -45,8 +67,9 @@ struct ChildRun {
   std::filesystem::path dir;      // its working directory; empty: the test's
   bool fixed_settings = true;     // umask and environment as above
   unsigned seconds = 60;          // killed by SIGALRM after that long; 0: no limit
-  rlim_t memory_bytes = 0;        // limit of its address space; 0: none
+  std::uint64_t memory_bytes = 0; // limit of its address space; 0: none
   bool as_nobody = false;         // under the superuser, runs as "nobody"
+  bool streams_closed = false;    // started without standard input, output and error
 };
 
 struct ChildExit {
@@ -57,6 +80,7 @@ struct ChildExit {
   bool read_input = false;  // the child moved the offset of its standard input
 };
 
+#ifndef _WIN32
 // Runs `run.program`, or, with a `body`, the body in the child (its result
 // the exit status, what it writes to std::cout and std::cerr its streams).
 inline ChildExit run_child(const ChildRun& run, const std::function<int()>& body = {}) {
@@ -78,6 +102,9 @@ inline ChildExit run_child(const ChildRun& run, const std::function<int()>& body
         ::dup2(fd_out, 1) < 0 || ::dup2(fd_err, 2) < 0)
       ::_exit(126);
     if (run.out_closed) ::close(1);
+    if (run.streams_closed) {
+      for (int fd = 0; fd <= 2; ++fd) ::close(fd);
+    }
     if (run.as_nobody && as_superuser() &&
         (::setgroups(0, nullptr) != 0 || ::setgid(nobody_gid) != 0 || ::setuid(nobody_uid) != 0))
       ::_exit(125);
@@ -91,7 +118,7 @@ inline ChildExit run_child(const ChildRun& run, const std::function<int()>& body
     }
     if (run.seconds > 0) ::alarm(run.seconds);
     if (run.memory_bytes > 0) {
-      const struct rlimit limit {run.memory_bytes, run.memory_bytes};
+      const struct rlimit limit {static_cast<rlim_t>(run.memory_bytes), static_cast<rlim_t>(run.memory_bytes)};
       if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(123);
     }
     if (body) {
@@ -118,5 +145,188 @@ inline ChildExit run_child(const ChildRun& run, const std::function<int()>& body
   e.err = read_file(err);
   return e;
 }
+
+#else  // _WIN32
+
+namespace child_detail {
+
+// An argument as the C runtime's reader of the command line takes it back.
+inline std::wstring quoted(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+  std::wstring q = L"\"";
+  for (auto it = arg.begin();; ++it) {
+    std::size_t backslashes = 0;
+    for (; it != arg.end() && *it == L'\\'; ++it) ++backslashes;
+    if (it == arg.end()) {
+      q.append(2 * backslashes, L'\\');  // before the closing quote
+      break;
+    }
+    q.append(*it == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    q += *it;
+  }
+  return q + L"\"";
+}
+
+// This process's environment without UMASK and TABSIZE, with TZ=UTC0 and
+// LC_ALL=C: an environment block, each entry ended by a NUL, the block by
+// another.
+inline std::wstring fixed_environment() {
+  std::wstring block;
+  wchar_t* const strings = ::GetEnvironmentStringsW();
+  for (const wchar_t* entry = strings; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+    const std::wstring_view e(entry);
+    const std::wstring_view name = e.substr(0, e.find(L'=', 1));  // names such as "=C:" begin with '='
+    bool fixed = false;
+    for (const wchar_t* f : {L"UMASK", L"TABSIZE", L"TZ", L"LC_ALL"})
+      fixed = fixed || ::CompareStringOrdinal(name.data(), static_cast<int>(name.size()), f, -1, TRUE) == CSTR_EQUAL;
+    if (!fixed) block.append(e).push_back(L'\0');
+  }
+  ::FreeEnvironmentStringsW(strings);
+  for (const wchar_t* f : {L"TZ=UTC0", L"LC_ALL=C"}) block.append(f).push_back(L'\0');
+  block.push_back(L'\0');
+  return block;
+}
+
+// A handle of a file that a child inherits as one of its streams.
+inline HANDLE inheritable(const std::filesystem::path& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace child_detail
+
+// A child that was started and is not yet waited for.
+class StartedChild {
+ public:
+  StartedChild() = default;
+  StartedChild(StartedChild&& other) noexcept { *this = std::move(other); }
+  StartedChild& operator=(StartedChild&& other) noexcept {
+    std::swap(streams_, other.streams_);
+    std::swap(process_, other.process_);
+    std::swap(in_, other.in_);
+    std::swap(read_out_, other.read_out_);
+    std::swap(seconds_, other.seconds_);
+    std::swap(killed_, other.killed_);
+    return *this;
+  }
+  ~StartedChild() {
+    if (process_ != nullptr) {
+      ::TerminateProcess(process_, 1);
+      ::WaitForSingleObject(process_, INFINITE);
+      ::CloseHandle(process_);
+    }
+    if (in_ != INVALID_HANDLE_VALUE) ::CloseHandle(in_);
+  }
+
+  // Ends the child at once, as SIGKILL does.
+  void kill() {
+    if (process_ != nullptr && ::TerminateProcess(process_, 1)) killed_ = true;
+  }
+
+  // Waits for the child's end (or ends it when its time is up).
+  ChildExit finish() {
+    ChildExit e;
+    if (process_ == nullptr) return e;
+    if (::WaitForSingleObject(process_, seconds_ > 0 ? 1000 * seconds_ : INFINITE) == WAIT_TIMEOUT) {
+      ::TerminateProcess(process_, 1);
+      ::WaitForSingleObject(process_, INFINITE);
+      killed_ = true;
+    }
+    DWORD code = 0;
+    EXPECT_TRUE(::GetExitCodeProcess(process_, &code));
+    ::CloseHandle(process_);
+    process_ = nullptr;
+    if (killed_) {
+      e.signal = SIGTERM;
+    } else if (code >= 0xC0000000u) {
+      e.signal = SIGSEGV;
+    } else {
+      e.status = static_cast<int>(code);
+    }
+    LARGE_INTEGER at{};
+    e.read_input = ::SetFilePointerEx(in_, LARGE_INTEGER{}, &at, FILE_CURRENT) && at.QuadPart != 0;
+    ::CloseHandle(in_);
+    in_ = INVALID_HANDLE_VALUE;
+    if (read_out_) e.out = read_file(streams_->path() / "stdout");
+    e.err = read_file(streams_->path() / "stderr");
+    return e;
+  }
+
+ private:
+  friend StartedChild start_child(const ChildRun& run);
+
+  std::unique_ptr<ScratchDir> streams_;
+  HANDLE process_ = nullptr;
+  HANDLE in_ = INVALID_HANDLE_VALUE;
+  bool read_out_ = false;
+  unsigned seconds_ = 0;
+  bool killed_ = false;
+};
+
+// Starts `run.program`; its memory limit and user are not for Windows.
+inline StartedChild start_child(const ChildRun& run) {
+  using child_detail::inheritable;
+  EXPECT_EQ(run.memory_bytes, 0u) << "no limit of the address space on Windows";
+  StartedChild child;
+  child.streams_ = std::make_unique<ScratchDir>("child-run");
+  const std::filesystem::path streams = child.streams_->path();
+  write_file(streams / "stdin", run.input);
+  child.in_ = inheritable(streams / "stdin", GENERIC_READ, OPEN_EXISTING);
+  const HANDLE out = run.out_closed || run.streams_closed ? INVALID_HANDLE_VALUE
+                     : run.out_path.empty() ? inheritable(streams / "stdout", GENERIC_WRITE, CREATE_ALWAYS)
+                                            : inheritable(run.out_path, GENERIC_WRITE, OPEN_EXISTING);
+  const HANDLE err = run.streams_closed ? INVALID_HANDLE_VALUE
+                                        : inheritable(streams / "stderr", GENERIC_WRITE, CREATE_ALWAYS);
+  if (run.streams_closed) write_file(streams / "stderr", "");
+  child.read_out_ = run.out_path.empty() && !run.out_closed && !run.streams_closed;
+  child.seconds_ = run.seconds;
+  EXPECT_NE(child.in_, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(out != INVALID_HANDLE_VALUE || run.out_closed || run.streams_closed) << run.out_path;
+  EXPECT_TRUE(err != INVALID_HANDLE_VALUE || run.streams_closed);
+
+  const std::filesystem::path program = std::filesystem::absolute(run.program);
+  std::wstring command;
+  for (const std::string& a : run.argv) {
+    if (!command.empty()) command += L' ';
+    command += child_detail::quoted(std::filesystem::path(a).wstring());
+  }
+  std::wstring environment = run.fixed_settings ? child_detail::fixed_environment() : std::wstring();
+  const std::filesystem::path dir = run.dir.empty() ? std::filesystem::path() : std::filesystem::absolute(run.dir);
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = run.streams_closed ? nullptr : child.in_;
+  startup.hStdOutput = out == INVALID_HANDLE_VALUE ? nullptr : out;
+  startup.hStdError = err == INVALID_HANDLE_VALUE ? nullptr : err;
+  PROCESS_INFORMATION started{};
+  const BOOL ok = ::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
+                                   CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
+                                   run.fixed_settings ? environment.data() : nullptr,
+                                   dir.empty() ? nullptr : dir.c_str(), &startup, &started);
+  EXPECT_TRUE(ok) << "cannot start " << program << ": error " << ::GetLastError();
+  if (out != INVALID_HANDLE_VALUE) ::CloseHandle(out);
+  if (err != INVALID_HANDLE_VALUE) ::CloseHandle(err);
+  // The input stays open here, for its offset; no later child inherits it.
+  if (child.in_ != INVALID_HANDLE_VALUE) ::SetHandleInformation(child.in_, HANDLE_FLAG_INHERIT, 0);
+  if (ok) {
+    ::CloseHandle(started.hThread);
+    child.process_ = started.hProcess;
+  }
+  return child;
+}
+
+// Runs `run.program` and waits for its end. A `body` cannot run in a child
+// on Windows: the test that has one is skipped there.
+inline ChildExit run_child(const ChildRun& run, const std::function<int()>& body = {}) {
+  if (body) {
+    ADD_FAILURE() << "a piece of a test runs in a child process only where there is fork";
+    return {};
+  }
+  return start_child(run).finish();
+}
+
+#endif  // _WIN32
 
 }  // namespace test_support

@@ -15,8 +15,13 @@ struct CommandResult {
 };
 
 // Runs `command` by the shell, in the caller's settings and without a time
-// limit; its standard error is passed over.
+// limit; its standard error is passed over. Windows has no POSIX shell: the
+// tests that run commands are skipped there.
 inline CommandResult run_command(const std::string& command) {
+#ifdef _WIN32
+  ADD_FAILURE() << "no POSIX shell on Windows for " << command;
+  return {};
+#endif
   ChildRun run;
   run.program = "/bin/sh";
   run.argv = {"sh", "-c", command};

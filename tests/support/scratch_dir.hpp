@@ -3,11 +3,11 @@
 // written as bytes.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -26,15 +26,28 @@ inline void write_file(const std::filesystem::path& path, std::string_view text)
   EXPECT_TRUE(out.good()) << "cannot write " << path;
 }
 
-// A new directory under the system's temporary directory, removed with all
-// it holds when the test ends.
+// A new directory under the system's temporary directory, named by the
+// prefix and six random letters and digits, for the owner alone where the
+// system has permission bits; removed with all it holds when the test ends.
 class ScratchDir {
  public:
   explicit ScratchDir(std::string_view prefix) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make " << pattern;
-    path_ = pattern;
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::mt19937 gen(std::random_device{}());
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string name = std::string(prefix) + "-";
+      for (int i = 0; i < 6; ++i) name += letters[pick(gen)];
+      std::error_code ec;
+      if (std::filesystem::create_directory(temporary / name, ec)) {
+        path_ = temporary / name;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+        return;
+      }
+      if (ec && ec != std::errc::file_exists) break;  // no other name will do better
+    }
+    ADD_FAILURE() << "cannot make a directory " << prefix << "-... in " << temporary;
   }
   ~ScratchDir() {
     std::error_code ignored;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/platform.hpp"
 #include "tests/textio/out_of_memory.hpp"
 
 namespace textio {
@@ -289,6 +290,7 @@ TEST(ParseReal, MemoryRunningOutThrows) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #endif
+  SKIP_ON_WINDOWS("needs fork and a limit of the address space (setrlimit)");
   const std::string text = std::string(std::size_t{64} << 20, '1') + "d1";
   EXPECT_TRUE(testing::throws_bad_alloc_when_memory_runs_out([&] {
     float x;

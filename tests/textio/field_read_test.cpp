@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/platform.hpp"
 #include "tests/textio/out_of_memory.hpp"
 
 namespace textio {
@@ -153,6 +154,7 @@ TEST(ReadFixedField, MemoryRunningOutThrows) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #endif
+  SKIP_ON_WINDOWS("needs fork and a limit of the address space (setrlimit)");
   std::string field;
   for (std::size_t i = 0; i < (std::size_t{32} << 20); ++i) field += "1 ";
   EXPECT_TRUE(testing::throws_bad_alloc_when_memory_runs_out([&] {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/platform.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace {
@@ -216,6 +217,7 @@ TEST_F(IoTest, ReplacedFileTakesItsPlaceWholeOrNotAtAll) {
 // The files of a run go in together; a symbolic link keeps its link, and a
 // replaced file its permission bits.
 TEST_F(IoTest, ReplacedFilesGoInTogetherThroughLinksWithTheirBits) {
+  SKIP_ON_WINDOWS("std::filesystem makes no symbolic links there, and files have no permission bits");
   put_file("target.txt", "old target\n");
   std::filesystem::create_symlink("target.txt", dir_ / "link.txt");
   put_file("bits.txt", "old bits\n");
@@ -242,20 +244,25 @@ TEST_F(IoTest, OpenedAsKnowsAFileUnderAnyName) {
   put_file("in.txt", "data\n");
   std::filesystem::create_directory(dir_ / "sub");
   std::filesystem::create_hard_link(dir_ / "in.txt", dir_ / "hard.txt");
-  std::filesystem::create_symlink("../in.txt", dir_ / "sub/soft.txt");
-  std::filesystem::create_symlink("out.txt", dir_ / "to_out.txt");
+  std::vector<std::string> others = {"in.txt", "hard.txt", "sub/../in.txt"};
+  const bool symbolic_links = !test_support::passed_over_on_windows("names through symbolic links");
+  if (symbolic_links) {
+    std::filesystem::create_symlink("../in.txt", dir_ / "sub/soft.txt");
+    std::filesystem::create_symlink("out.txt", dir_ / "to_out.txt");
+    others.push_back("sub/soft.txt");
+  }
   Io& io = make_io();
   ASSERT_TRUE(io.open(9, path("in.txt"), OpenStatus::input, no_branch));
   io.close(9);
   ASSERT_TRUE(io.open(10, path("out.txt"), OpenStatus::replace, no_branch));
-  for (const char* other : {"in.txt", "hard.txt", "sub/soft.txt", "sub/../in.txt"}) {
+  for (const std::string& other : others) {
     SCOPED_TRACE(other);
     const Io::OpenedFile* opened = io.opened_as(path(other));
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->name, path("in.txt"));
     EXPECT_FALSE(opened->output);
   }
-  const Io::OpenedFile* out = io.opened_as(path("to_out.txt"));  // a file yet to be made
+  const Io::OpenedFile* out = io.opened_as(path(symbolic_links ? "to_out.txt" : "out.txt"));  // a file yet to be made
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(out->name, path("out.txt"));
   EXPECT_TRUE(out->output);
@@ -269,6 +276,7 @@ mode_t process_umask() {
 }
 
 TEST_F(IoTest, NewFileIsEmptyWithItsPermissionBits) {
+  SKIP_ON_WINDOWS("files have no permission bits and there is no umask");
   struct Case {
     mode_t create_mask;
     mode_t mode;
@@ -309,14 +317,14 @@ TEST(IoSettings, FromEnvironment) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.umask ? c.umask : "(unset)") + " " + (c.tabsize ? c.tabsize : "(unset)"));
-    if (c.umask) ::setenv("UMASK", c.umask, 1); else ::unsetenv("UMASK");
-    if (c.tabsize) ::setenv("TABSIZE", c.tabsize, 1); else ::unsetenv("TABSIZE");
+    if (c.umask) test_support::set_environment("UMASK", c.umask); else test_support::unset_environment("UMASK");
+    if (c.tabsize) test_support::set_environment("TABSIZE", c.tabsize); else test_support::unset_environment("TABSIZE");
     const textio::IoSettings s = textio::IoSettings::from_environment();
     EXPECT_EQ(s.create_mask, c.create_mask);
     EXPECT_EQ(s.tab_width, c.tab_width);
   }
-  ::unsetenv("UMASK");
-  ::unsetenv("TABSIZE");
+  test_support::unset_environment("UMASK");
+  test_support::unset_environment("TABSIZE");
 }
 
 // --- Positioning ------------------------------------------------------------
@@ -610,6 +618,7 @@ TEST_F(IoTest, UnreadableNumber) {
 // run whatever the caller's branches, since a caller that passes over
 // unreadable lines would meet the same refusal again for ever.
 TEST_F(IoTest, ReadRefusedByTheSystemEndsTheRunWhateverTheBranches) {
+  SKIP_ON_WINDOWS("no /proc/self/mem");
   if (::access("/proc/self/mem", R_OK) != 0) GTEST_SKIP() << "no /proc/self/mem";
   struct Case {
     const char* what;
@@ -665,6 +674,7 @@ TEST_F(IoTest, ChannelNotOpen) {
 bool have_dev_full() { return ::access("/dev/full", W_OK) == 0; }
 
 TEST_F(IoTest, FullDiskIsReportedAtClose) {
+  SKIP_ON_WINDOWS("no /dev/full");
   if (!have_dev_full()) GTEST_SKIP() << "no /dev/full";
   Io& io = make_io("\n");
   ASSERT_TRUE(io.open(10, "/dev/full", OpenStatus::unknown, no_branch));
@@ -679,6 +689,7 @@ TEST_F(IoTest, FullDiskIsReportedAtClose) {
 }
 
 TEST_F(IoTest, FullDiskIsReportedAtStop) {
+  SKIP_ON_WINDOWS("no /dev/full");
   if (!have_dev_full()) GTEST_SKIP() << "no /dev/full";
   Io& io = make_io("\n");
   ASSERT_TRUE(io.open(9, path("other.txt"), OpenStatus::unknown, no_branch));
@@ -695,6 +706,7 @@ TEST_F(IoTest, FullDiskIsReportedAtStop) {
 }
 
 TEST_F(IoTest, FullDiskIsReportedAtTheWriteThatFillsABlock) {
+  SKIP_ON_WINDOWS("no /dev/full");
   if (!have_dev_full()) GTEST_SKIP() << "no /dev/full";
   Io& io = make_io("\n");
   ASSERT_TRUE(io.open(10, "/dev/full", OpenStatus::unknown, no_branch));
