@@ -89,7 +89,7 @@ std::string take_value(BatchOptions& b, Field field, std::string_view value) {
     case Field::region:
       // The id is not echoed: it may hold control characters.
       if (value.size() > 2) return "a region id has at most 2 characters";
-      if (!region_id_allowed(value)) return std::string(region_id_refused);
+      if (!region_id_allowed(value)) return region_id_refused();
       b.region = value;
       return {};
     case Field::out_dir:

@@ -83,7 +83,7 @@ void DialogueAnswers::region(Io& io, std::span<char> region) {
   for (;;) {
     ask(io, "For header, enter your 2-character region id", region);
     if (region_id_allowed(std::string_view(region.data(), region.size()))) return;
-    say(io, region_id_refused);
+    say(io, region_id_refused());
   }
 }
 

@@ -2,12 +2,26 @@
 
 #include <algorithm>
 
+#include "textio/file_system.hpp"
+
 namespace driver {
 
+std::string region_id_refused() {
+  const std::string_view refused = textio::characters_no_file_name_holds();
+  if (refused == "/") return "The region id may hold neither \"/\" nor a control character.";
+  std::string listed;
+  for (const char c : refused) {
+    listed += listed.empty() ? "" : " ";
+    listed += c;
+  }
+  return "The region id may hold neither a control character nor any of these: " + listed;
+}
+
 bool region_id_allowed(std::string_view id) {
-  return std::none_of(id.begin(), id.end(), [](char c) {
+  const std::string_view refused = textio::characters_no_file_name_holds();
+  return std::none_of(id.begin(), id.end(), [refused](char c) {
     const auto byte = static_cast<unsigned char>(c);
-    return c == '/' || byte < 0x20 || byte == 0x7f;
+    return refused.find(c) != std::string_view::npos || byte < 0x20 || byte == 0x7f;
   });
 }
 

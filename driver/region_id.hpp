@@ -2,19 +2,20 @@
 // The region id: two characters that begin both output file names, so they
 // must keep the files in the output directory and be printable.
 
+#include <string>
 #include <string_view>
 
 namespace driver {
 
 // The line shown when a region id is refused.
-inline constexpr std::string_view region_id_refused =
-    "The region id may hold neither \"/\" nor a control character.";
+std::string region_id_refused();
 
 // True when `id` can stand in a file name of the output directory: it holds
 // no "/" (which would put the files into another directory, or at the root
-// of the file system) and no control character (no NUL, TAB, line end or
-// escape sequence in a file name). Blanks and every other character are
-// fine, as is an empty id.
+// of the file system), no other character that the system's file names
+// cannot hold (on Windows \ : * ? " < > |), and no control character (no
+// NUL, TAB, line end or escape sequence in a file name). Blanks and every
+// other character are fine, as is an empty id.
 bool region_id_allowed(std::string_view id);
 
 }  // namespace driver

@@ -19,10 +19,9 @@ namespace textio {
 // The system's text for an error number, as the failure report shows it.
 std::string system_error_text(int err);
 
-// Opens the null device on each of standard input, output and error that the
-// process was started without, so that no file the programs open can take
-// the place of one of them (and have console lines written into it).
-void open_missing_standard_streams();
+// The characters besides the control characters that a file name on this
+// system cannot hold: "/" on POSIX systems; on Windows also \ : * ? " < > |.
+std::string_view characters_no_file_name_holds();
 
 enum class FileKind { missing, regular, directory, other };
 
@@ -53,6 +52,10 @@ int file_facts(const std::string& path, FileFacts& facts);
 // An open file: a handle of the system, closed when the object goes.
 class SystemFile {
  public:
+  // A descriptor on POSIX systems, a HANDLE on Windows.
+  using Handle = std::intptr_t;
+  static constexpr Handle no_handle = -1;
+
   enum class Access {
     read,            // an existing file, for reading only
     read_write,      // an existing file, for reading and writing where its permissions allow,
@@ -73,7 +76,7 @@ class SystemFile {
   // The process's standard output, which this object writes but never closes.
   static SystemFile standard_output();
 
-  bool is_open() const { return handle_ >= 0; }
+  bool is_open() const { return handle_ != no_handle; }
   // Reads at most `capacity` bytes where the file stands; `got` 0 is its end.
   int read(char* into, std::size_t capacity, std::size_t& got);
   // Writes all of `bytes` where the file stands, or at `offset`.
@@ -87,8 +90,8 @@ class SystemFile {
  private:
   friend class NewVersion;
   friend class PlacementLock;
-  explicit SystemFile(int handle, bool owned) : handle_(handle), owned_(owned) {}
-  int handle_ = -1;
+  explicit SystemFile(Handle handle, bool owned) : handle_(handle), owned_(owned) {}
+  Handle handle_ = no_handle;
   bool owned_ = true;
 };
 
@@ -172,7 +175,7 @@ class PlacementLock {
   ~PlacementLock();
 
  private:
-  int handle_ = -1;
+  SystemFile::Handle handle_ = SystemFile::no_handle;
 };
 
 }  // namespace textio

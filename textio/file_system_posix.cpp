@@ -87,14 +87,7 @@ std::string unfinished_name(const std::string& target) {
 
 std::string system_error_text(int err) { return std::strerror(err); }
 
-void open_missing_standard_streams() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // The lowest free descriptor is the one missing.
-    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    if (opened >= 0 && opened != fd) ::close(opened);
-  }
-}
+std::string_view characters_no_file_name_holds() { return "/"; }
 
 int file_facts(const std::string& path, FileFacts& facts) {
   facts = {};

@@ -26,6 +26,7 @@ class PageMemory {
   std::size_t size() const { return bytes_; }
 
  private:
+  void* base_ = nullptr;  // what the system gave, of which data_ is the aligned part
   void* data_ = nullptr;
   std::size_t bytes_ = 0;
 };

@@ -22,16 +22,19 @@ PageMemory::PageMemory(std::size_t bytes) {
   const std::uintptr_t end = start + span;
   if (end > tail) ::munmap(reinterpret_cast<void*>(tail), end - tail);
   (void)::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
-  data_ = reinterpret_cast<void*>(aligned);
+  // The parts before and after the aligned pages were given back.
+  base_ = data_ = reinterpret_cast<void*>(aligned);
   bytes_ = bytes;
 }
 
 PageMemory::PageMemory(PageMemory&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
+    : base_(std::exchange(other.base_, nullptr)),
+      data_(std::exchange(other.data_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
 
 PageMemory& PageMemory::operator=(PageMemory&& other) noexcept {
   if (this != &other) {
     if (data_ != nullptr) ::munmap(data_, bytes_);
+    base_ = std::exchange(other.base_, nullptr);
     data_ = std::exchange(other.data_, nullptr);
     bytes_ = std::exchange(other.bytes_, 0);
   }
