@@ -39,6 +39,13 @@ const std::string questions[] = {
     question("Open Corvane XY coordinate file"), question("Read as LAT LON (1) or LON LAT (2)"),
     question("Open Corvane reconstruction file"), question("For header, enter your 2-character region id")};
 
+// The refusal of a region id; on Windows it names the characters that its
+// file names cannot hold.
+const std::string region_refused =
+    test_support::on_windows
+        ? "The region id may hold neither a control character nor any of these: / \\ : * ? \" < > |"
+        : "The region id may hold neither \"/\" nor a control character.";
+
 const std::string usage =
     "usage: fauxcrn\n"
     "       fauxcrn --coords FILE --order lat-lon|lon-lat --recon FILE --region ID\n"
@@ -302,10 +309,8 @@ TEST_F(Batch, UsageErrors) {
        "--order: takes lat-lon, lon-lat, 1 or 2"},
       {{"--coords", "xy.txt", "--order", "1", "--recon", "recon.txt", "--region", "SWX"},
        "--region: a region id has at most 2 characters"},
-      {{"--coords", "xy.txt", "--order", "1", "--recon", "recon.txt", "--region", "/"},
-       "--region: The region id may hold neither \"/\" nor a control character."},
-      {{"--coords", "xy.txt", "--order", "1", "--recon", "recon.txt", "--region=S\t"},
-       "--region: The region id may hold neither \"/\" nor a control character."},
+      {{"--coords", "xy.txt", "--order", "1", "--recon", "recon.txt", "--region", "/"}, "--region: " + region_refused},
+      {{"--coords", "xy.txt", "--order", "1", "--recon", "recon.txt", "--region=S\t"}, "--region: " + region_refused},
   };
   put_small(work_);
   for (const Case& c : cases) {

@@ -177,18 +177,25 @@ TEST_F(Run, RegionIdIsTheFirstTwoCharactersTyped) {
 
 TEST_F(Run, RegionIdWithSlashOrControlCharacterIsAskedForAgain) {
   // Either would make a file name outside the working directory or one that
-  // cannot be shown. Only the two characters kept count: "SW/" is SW.
+  // cannot be shown; on Windows so would the other characters that its file
+  // names cannot hold. Only the two characters kept count: "SW/" is SW.
   using namespace std::string_literals;
   const std::string console = read_file(fixtures / "small_console.txt");
-  const std::string refused = " The region id may hold neither \"/\" nor a control character.\n";
+  const std::string refused =
+      test_support::on_windows
+          ? " The region id may hold neither a control character nor any of these: / \\ : * ? \" < > |\n"
+          : " The region id may hold neither \"/\" nor a control character.\n";
   struct Case {
     std::string answer;
     int tab_width;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"/", 8},     {"/x", 8},       {"S/", 8},      {" /", 8},       {"A\x01", 8},
       {"\x7fZ", 8}, {"\x1b[", 8},    {"\0A"s, 8},    {"A\tB", 0},     // a TAB kept as it is
   };
+  if (test_support::on_windows) {
+    for (const char* answer : {"\\", "A:", "*", "?", "\"A", "<", "S>", "|"}) cases.push_back({answer, 8});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.answer));
     dir_.clear();
