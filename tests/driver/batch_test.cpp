@@ -154,6 +154,7 @@ TEST_F(Batch, SameBytesAsTheDialogue) {
     }
     const Exit dialogue = run({}, "xy.txt\n" + std::string(c.order) + "\nrecon.txt\nSW\n\n", dialogue_dir);
     ASSERT_EQ(0, dialogue.status) << dialogue.err;
+    EXPECT_TRUE(dialogue.read_input);
     std::vector<std::string> args{"--coords", "xy.txt", "--recon=recon.txt", "--region", "SW"};
     args.insert(args.end(), c.order_options.begin(), c.order_options.end());
     const Exit batch = run(args, "", batch_dir);

@@ -262,7 +262,8 @@ TEST_F(IoTest, OpenedAsKnowsAFileUnderAnyName) {
     EXPECT_EQ(opened->name, path("in.txt"));
     EXPECT_FALSE(opened->output);
   }
-  const Io::OpenedFile* out = io.opened_as(path(symbolic_links ? "to_out.txt" : "out.txt"));  // a file yet to be made
+  // A file yet to be made, through a link where there are symbolic links.
+  const Io::OpenedFile* out = io.opened_as(path(symbolic_links ? "to_out.txt" : "out.txt"));
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(out->name, path("out.txt"));
   EXPECT_TRUE(out->output);
