@@ -479,6 +479,7 @@ TEST(Crnlist, MemoryRunningOutEndsWithTheReport) {
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #endif
   SKIP_ON_WINDOWS("needs fork and a limit of the address space (setrlimit)");
+  SKIP_UNDER_EMULATOR("a limit of the address space does not bind the emulated program");
 #ifndef _WIN32
   ScratchDir dir("crnlist");
   const std::string file = (dir / "tabs.crn").string();

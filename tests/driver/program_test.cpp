@@ -762,6 +762,7 @@ TEST_F(Program, MemoryRunningOutEndsWithTheReport) {
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #endif
   SKIP_ON_WINDOWS("no limit of a child's address space (setrlimit)");
+  SKIP_UNDER_EMULATOR("a limit of the address space does not bind the emulated program");
   constexpr int grid_points = 2000;
   constexpr int years = 3000;
   std::string xy;

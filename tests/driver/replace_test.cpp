@@ -117,10 +117,9 @@ Child start(const fs::path& dir, const std::vector<std::string>& args, Limits li
     ::umask(022);
     ::unsetenv("UMASK");
     ::alarm(60);
-    std::vector<char*> argv{const_cast<char*>("fauxcrn")};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::fexecve(fd_program, argv.data(), environ);
+    std::vector<std::string> argv{"fauxcrn"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    test_support::exec_program(fd_program, argv);
     ::_exit(127);
   }
   return {pid, err};

@@ -33,6 +33,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -41,6 +42,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/platform.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace test_support {
@@ -58,6 +60,7 @@ inline bool as_superuser() { return false; }
 
 struct ChildRun {
   std::filesystem::path program;  // the program started; none with a body
+  bool of_this_build = true;      // a program the build made, not one of the system's
   std::vector<std::string> argv;  // its arguments, argv[0] first
   std::string input;              // the child's standard input
   // Its standard output: by default a file read back into ChildExit::out;
@@ -81,6 +84,32 @@ struct ChildExit {
 };
 
 #ifndef _WIN32
+// Starts the program open at `fd_program` in place of this process, with
+// `args` (argv[0] first). A program of this build under an emulator is
+// started by the emulator, which opens it by the descriptor's name in
+// /proc/self/fd. Returns only when the program could not be started.
+inline void exec_program(int fd_program, const std::vector<std::string>& args, bool of_this_build = true) {
+  std::vector<std::string> words;
+  for (std::size_t at = 0; of_this_build && at < emulator.size();) {
+    const std::size_t end = std::min(emulator.find(' ', at), emulator.size());
+    if (end > at) words.emplace_back(emulator.substr(at, end - at));
+    at = end + 1;
+  }
+  if (!words.empty()) {
+    if (::fcntl(fd_program, F_SETFD, 0) != 0) return;
+    words.push_back("/proc/self/fd/" + std::to_string(fd_program));
+    if (!args.empty()) words.insert(words.end(), args.begin() + 1, args.end());
+  }
+  std::vector<char*> argv;
+  for (const std::string& a : words.empty() ? args : words) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  if (words.empty()) {
+    ::fexecve(fd_program, argv.data(), environ);
+  } else {
+    ::execvp(argv[0], argv.data());
+  }
+}
+
 // Runs `run.program`, or, with a `body`, the body in the child (its result
 // the exit status, what it writes to std::cout and std::cerr its streams).
 inline ChildExit run_child(const ChildRun& run, const std::function<int()>& body = {}) {
@@ -127,10 +156,7 @@ inline ChildExit run_child(const ChildRun& run, const std::function<int()>& body
       std::cerr.flush();
       ::_exit(status);
     }
-    std::vector<char*> argv;
-    for (const std::string& a : run.argv) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::fexecve(fd_program, argv.data(), environ);
+    exec_program(fd_program, run.argv, run.of_this_build);
     ::_exit(127);
   }
   EXPECT_GT(pid, 0);

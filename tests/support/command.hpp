@@ -24,6 +24,7 @@ inline CommandResult run_command(const std::string& command) {
 #endif
   ChildRun run;
   run.program = "/bin/sh";
+  run.of_this_build = false;
   run.argv = {"sh", "-c", command};
   run.fixed_settings = false;
   run.seconds = 0;

@@ -4,7 +4,8 @@
 // user, named pipes, resource limits, a shell, or symbolic links (which
 // std::filesystem does not make on Windows). On Windows such a test is
 // skipped, or such a case of a table passed over, with the reason shown in
-// the test's output.
+// the test's output. So is a test that needs what an emulator does not give
+// (QEMU's user mode keeps no limit of the address space).
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -20,6 +21,16 @@ namespace test_support {
 inline constexpr bool on_windows = true;
 #else
 inline constexpr bool on_windows = false;
+#endif
+
+// The command that runs this build's programs where the machine cannot run
+// them by itself, by words: a cross build's emulator (QEMU's user mode),
+// which runs the tests too. Empty for a native build, and for Windows
+// programs, which start other programs by themselves under Wine.
+#ifdef FAUXCRN_CHILD_EMULATOR
+inline constexpr std::string_view emulator = FAUXCRN_CHILD_EMULATOR;
+#else
+inline constexpr std::string_view emulator = "";
 #endif
 
 // Passes over a case or a part of a test on Windows: true there, after a
@@ -67,3 +78,9 @@ inline void unset_environment(const char* name) {
   if (!::test_support::on_windows) {   \
   } else                               \
     GTEST_SKIP() << "not on Windows: " << reason
+
+// Skips the rest of a test that runs under an emulator, with the reason.
+#define SKIP_UNDER_EMULATOR(reason)            \
+  if (::test_support::emulator.empty()) {      \
+  } else                                       \
+    GTEST_SKIP() << "not under " << ::test_support::emulator << ": " << reason

@@ -291,6 +291,7 @@ TEST(ParseReal, MemoryRunningOutThrows) {
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #endif
   SKIP_ON_WINDOWS("needs fork and a limit of the address space (setrlimit)");
+  SKIP_UNDER_EMULATOR("a limit of the address space does not bind the emulated program");
   const std::string text = std::string(std::size_t{64} << 20, '1') + "d1";
   EXPECT_TRUE(testing::throws_bad_alloc_when_memory_runs_out([&] {
     float x;

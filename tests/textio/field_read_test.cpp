@@ -155,6 +155,7 @@ TEST(ReadFixedField, MemoryRunningOutThrows) {
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #endif
   SKIP_ON_WINDOWS("needs fork and a limit of the address space (setrlimit)");
+  SKIP_UNDER_EMULATOR("a limit of the address space does not bind the emulated program");
   std::string field;
   for (std::size_t i = 0; i < (std::size_t{32} << 20); ++i) field += "1 ";
   EXPECT_TRUE(testing::throws_bad_alloc_when_memory_runs_out([&] {
