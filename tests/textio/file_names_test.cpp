@@ -75,4 +75,19 @@ TEST(FileNames, EverySpellingOfAFileHasItsIdentity) {
   EXPECT_NE(missing.identity, first.identity);
 }
 
+// The name that a plot is titled with: the part after the last separator
+// that the system knows.
+TEST(FileNames, LastPartOfAPath) {
+#ifdef _WIN32
+  const std::string_view windows_path_last = "x.crn";
+#else
+  const std::string_view windows_path_last = "C:dir\\x.crn";
+#endif
+  const struct {
+    std::string_view path, last;
+  } cases[] = {
+      {"x.crn", "x.crn"}, {"out/!SW.CRN", "!SW.CRN"}, {"/a/b/", ""}, {"C:dir\\x.crn", windows_path_last}};
+  for (const auto& c : cases) EXPECT_EQ(textio::last_part_of_path(c.path), c.last) << c.path;
+}
+
 }  // namespace
