@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <new>
@@ -26,6 +25,7 @@
 #include "series/trrw.hpp"
 #include "textio/discard_stream.hpp"
 #include "textio/file_stream.hpp"
+#include "textio/file_system.hpp"
 #include "textio/io.hpp"
 
 namespace crnlist {
@@ -369,7 +369,7 @@ int list_file(const Options& o, std::ostream& out, std::ostream& err) {
       err << error_line("no series with the id '" + id + "'", file) << '\n';
       status = exit_unreadable;
     }
-    files.plot->stream() << outputs.plot->svg(std::filesystem::path(file).filename().string());
+    files.plot->stream() << outputs.plot->svg(textio::last_part_of_path(file));
   }
   out.flush();
   if (!out) {

@@ -23,6 +23,10 @@ std::string system_error_text(int err);
 // system cannot hold: "/" on POSIX systems; on Windows also \ : * ? " < > |.
 std::string_view characters_no_file_name_holds();
 
+// The last part of a path, after its last directory separator ("/"; on
+// Windows also a backslash, and the ":" of a drive): the file's own name.
+std::string_view last_part_of_path(std::string_view path);
+
 enum class FileKind { missing, regular, directory, other };
 
 // Which file a name leads to. Two names that lead to one existing file (a

@@ -89,6 +89,11 @@ std::string system_error_text(int err) { return std::strerror(err); }
 
 std::string_view characters_no_file_name_holds() { return "/"; }
 
+std::string_view last_part_of_path(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 int file_facts(const std::string& path, FileFacts& facts) {
   facts = {};
   struct stat st {};
@@ -348,7 +353,7 @@ int NewVersion::open_beside(const std::string& path, unsigned create_mode) {
 int NewVersion::prepare() {
   if (!active() || in_place_ || (exists_ && !written_) || !anonymous_ || !temporary_.empty()) return 0;
   char link[40];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", file_.handle_);
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", static_cast<int>(file_.handle_));
   for (int tries = 0; tries < 100; ++tries) {
     const std::string name = unfinished_name(name_);
     if (::linkat(AT_FDCWD, link, directory_.handle_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {

@@ -174,6 +174,11 @@ std::string system_error_text(int err) { return std::strerror(err); }
 
 std::string_view characters_no_file_name_holds() { return "/\\:*?\"<>|"; }
 
+std::string_view last_part_of_path(std::string_view path) {
+  const std::size_t cut = path.find_last_of("/\\:");
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
 int file_facts(const std::string& path, FileFacts& facts) {
   facts = {};
   if (path.empty() || path.find('\0') != std::string::npos) return ENOENT;

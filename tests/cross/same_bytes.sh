@@ -73,6 +73,10 @@ both_crnlist() {
   cmp -s "$work/list.native" "$work/list.other" || fail "crnlist $* $file: the listing differs"
 }
 
+# The runner's first start may set itself up and say so (Wine makes its
+# prefix): not in a compared run.
+"${runner[@]}" "$other/crnlist$suffix" --version > /dev/null 2>&1 || true
+
 # 1. The example through the dialogue.
 mkdir -p "$work/example/data"
 cp "$source_dir/examples/sw_xy.txt" "$source_dir/examples/sw_recon.txt" "$work/example/data/"
