@@ -168,6 +168,14 @@ std::wstring unfinished_name(const std::wstring& target) {
 
 bool refused(int err) { return err == EACCES || err == EROFS; }
 
+// Marks an open file to be deleted when its last handle closes, or takes the
+// mark away again.
+bool set_deleted_at_close(HANDLE h, bool deleted) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = deleted ? TRUE : FALSE;
+  return ::SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
 }  // namespace
 
 std::string system_error_text(int err) { return std::strerror(err); }
@@ -372,9 +380,11 @@ int NewVersion::begin(const std::string& path, unsigned create_mode) {
   return err;
 }
 
-// Windows has no file without a name: the version is always a file named
-// after the target with ".unfinished-" and six characters, in the target's
-// directory. `name_` and `temporary_` hold the full UTF-8 paths of the
+// Windows has no file without a name: the version is a file named after the
+// target with ".unfinished-" and six characters, in the target's directory,
+// marked to be deleted when its handle closes. A run that ends or is killed
+// before the version is prepared thus leaves nothing; `anonymous_` says that
+// the mark is set. `name_` and `temporary_` hold the full UTF-8 paths of the
 // target and the version.
 int NewVersion::open_beside(const std::string& path, unsigned /*create_mode*/) {
   if (path.empty() || path.find('\0') != std::string::npos) return ENOENT;
@@ -417,7 +427,7 @@ int NewVersion::open_beside(const std::string& path, unsigned /*create_mode*/) {
   int err = 0;
   for (int tries = 0; tries < 100; ++tries) {
     const std::wstring name = unfinished_name(target);
-    h = open_handle(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+    h = open_handle(name, GENERIC_READ | GENERIC_WRITE | DELETE, CREATE_NEW);
     if (h != INVALID_HANDLE_VALUE) {
       temporary_ = utf8_of(name);
       break;
@@ -436,12 +446,17 @@ int NewVersion::open_beside(const std::string& path, unsigned /*create_mode*/) {
     return err;
   }
   file_ = SystemFile(held(h), true);
+  anonymous_ = set_deleted_at_close(h, true);
   return 0;
 }
 
-// The version has had its name from the start: nothing can fail for want of
-// room any more.
-int NewVersion::prepare() { return 0; }
+// The version keeps its name beyond the run from here on.
+int NewVersion::prepare() {
+  if (!active() || in_place_ || (exists_ && !written_) || !anonymous_) return 0;
+  if (!set_deleted_at_close(handle_of(file_.handle_), false)) return last_error();
+  anonymous_ = false;
+  return 0;
+}
 
 int NewVersion::put_in_place() {
   if (!active()) return 0;
@@ -449,6 +464,7 @@ int NewVersion::put_in_place() {
     discard();
     return 0;
   }
+  if (int err = prepare(); err != 0) return err;
   // The version is closed first: the system replaces a file whole only when
   // no handle to the new one is open without sharing.
   (void)file_.close();
