@@ -2,12 +2,13 @@
 # Runs a Windows program under Wine, quietly, in the Wine prefix WINEPREFIX
 # (else ~/.wine), which is made on first use.
 #
-# The first program started in a prefix also starts Wine's server and its
-# background services, and those would keep that program's standard output
-# and error open long after it has ended (a test waiting for them would wait
-# for minutes). So before the first program, the server is started to stay
-# for a while and the services are started once with no output of any
-# program, one runner at a time.
+# The first program started by a Wine server also starts Wine's background
+# services, and those would keep that program's standard output and error
+# open long after it has ended (a test waiting for them would wait for
+# minutes); a server that ends with its last program starts them again for
+# the next. So, one runner at a time, the prefix is made, a server is started
+# that stays for five minutes after its last program, and the services are
+# started by a program without output, before the program itself runs.
 WINEDEBUG=${WINEDEBUG:--all}
 export WINEDEBUG
 wine=
@@ -23,14 +24,18 @@ if [ -z "$wine" ]; then
 fi
 server=$(dirname "$(command -v "$wine")")/wineserver
 command -v "$server" > /dev/null 2>&1 || server=wineserver
+prefix=${WINEPREFIX:-$HOME/.wine}
 
-if ! pgrep -u "$(id -u)" wineserver > /dev/null 2>&1; then
-  (
-    flock 9
-    if ! pgrep -u "$(id -u)" wineserver > /dev/null 2>&1; then
-      "$server" -p 300 < /dev/null > /dev/null 2>&1
-      "$wine" cmd /c exit < /dev/null > /dev/null 2>&1
-    fi
-  ) 9> "${TMPDIR:-/tmp}/run_under_wine.$(id -u).lock"
-fi
+(
+  flock 9
+  if [ ! -d "$prefix" ]; then
+    "$wine" cmd /c exit < /dev/null > /dev/null 2>&1 9>&-
+    "$server" -w 9>&-
+  fi
+  # Fails at once where a server of the prefix runs already. (The server and
+  # the services stay: they must not hold the lock.)
+  if "$server" -p300 < /dev/null > /dev/null 2>&1 9>&-; then
+    "$wine" cmd /c exit < /dev/null > /dev/null 2>&1 9>&-
+  fi
+) 9> "${TMPDIR:-/tmp}/run_under_wine.$(id -u).lock"
 exec "$wine" "$@"
