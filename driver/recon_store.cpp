@@ -1,13 +1,12 @@
 #include "driver/recon_store.hpp"
 
-#include "textio/sse2.hpp"
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
 
 #include "driver/missing_value.hpp"
+#include "textio/sse2.hpp"
 #include "textio/thousandths.hpp"
 
 namespace driver {

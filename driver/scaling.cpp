@@ -1,13 +1,12 @@
 #include "driver/scaling.hpp"
 
-#include "textio/sse2.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
 
 #include "driver/years.hpp"
+#include "textio/sse2.hpp"
 
 namespace driver {
 

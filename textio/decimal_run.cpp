@@ -1,7 +1,5 @@
 #include "textio/decimal_run.hpp"
 
-#include "textio/sse2.hpp"
-
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +7,7 @@
 
 #include "textio/digits.hpp"
 #include "textio/entry_chars.hpp"
+#include "textio/sse2.hpp"
 #include "textio/thousandths.hpp"
 
 namespace textio {

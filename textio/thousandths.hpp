@@ -20,13 +20,13 @@
 // - to_thousandths: the writer's rounding, the product with 1000 rounded half
 //   away from zero, for any value that is to be written with three decimals.
 
-#include "textio/sse2.hpp"
-
 #include <bit>
 #include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+
+#include "textio/sse2.hpp"
 
 namespace textio {
 
