@@ -6,9 +6,9 @@
 # services, and those would keep that program's standard output and error
 # open long after it has ended (a test waiting for them would wait for
 # minutes); a server that ends with its last program starts them again for
-# the next. So, one runner at a time, the prefix is made, a server is started
-# that stays for five minutes after its last program, and the services are
-# started by a program without output, before the program itself runs.
+# the next. So, one runner at a time, a server is started that stays for five
+# minutes after its last program, and the services (and on first use the
+# prefix) are made by a program without output, before the program itself.
 WINEDEBUG=${WINEDEBUG:--all}
 export WINEDEBUG
 wine=
@@ -28,10 +28,8 @@ prefix=${WINEPREFIX:-$HOME/.wine}
 
 (
   flock 9
-  if [ ! -d "$prefix" ]; then
-    "$wine" cmd /c exit < /dev/null > /dev/null 2>&1 9>&-
-    "$server" -w 9>&-
-  fi
+  # The server needs the prefix's folder; the first program fills it.
+  mkdir -p "$prefix"
   # Fails at once where a server of the prefix runs already. (The server and
   # the services stay: they must not hold the lock.)
   if "$server" -p300 < /dev/null > /dev/null 2>&1 9>&-; then
