@@ -1,6 +1,59 @@
 #include "textio/file_system.hpp"
 
+#include <utility>
+
 namespace textio {
+
+// The parts of the file layer that are the same on every system; the
+// system's own calls are in file_system_posix.cpp and file_system_windows.cpp.
+
+SystemFile::SystemFile(SystemFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, no_handle)), owned_(other.owned_) {}
+
+SystemFile& SystemFile::operator=(SystemFile&& other) noexcept {
+  if (this != &other) {
+    (void)close();
+    handle_ = std::exchange(other.handle_, no_handle);
+    owned_ = other.owned_;
+  }
+  return *this;
+}
+
+SystemFile::~SystemFile() { (void)close(); }
+
+NewVersion::NewVersion(NewVersion&& other) noexcept
+    : file_(std::move(other.file_)),
+      directory_(std::move(other.directory_)),
+      name_(std::move(other.name_)),
+      temporary_(std::exchange(other.temporary_, {})),
+      target_(std::move(other.target_)),
+      in_place_(other.in_place_),
+      anonymous_(other.anonymous_),
+      exists_(other.exists_),
+      written_(other.written_) {}
+
+NewVersion& NewVersion::operator=(NewVersion&& other) noexcept {
+  if (this != &other) {
+    discard();
+    file_ = std::move(other.file_);
+    directory_ = std::move(other.directory_);
+    name_ = std::move(other.name_);
+    temporary_ = std::exchange(other.temporary_, {});
+    target_ = std::move(other.target_);
+    in_place_ = other.in_place_;
+    anonymous_ = other.anonymous_;
+    exists_ = other.exists_;
+    written_ = other.written_;
+  }
+  return *this;
+}
+
+int NewVersion::begin(const std::string& path, unsigned create_mode) {
+  discard();
+  const int err = open_beside(path, create_mode);
+  if (err != 0) discard();
+  return err;
+}
 
 int put_in_place_together(std::span<NewVersion* const> versions, std::size_t& failed) {
   if (versions.empty()) return 0;

@@ -114,20 +114,6 @@ int file_facts(const std::string& path, FileFacts& facts) {
   return 0;
 }
 
-SystemFile::SystemFile(SystemFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), owned_(other.owned_) {}
-
-SystemFile& SystemFile::operator=(SystemFile&& other) noexcept {
-  if (this != &other) {
-    (void)close();
-    handle_ = std::exchange(other.handle_, -1);
-    owned_ = other.owned_;
-  }
-  return *this;
-}
-
-SystemFile::~SystemFile() { (void)close(); }
-
 SystemFile SystemFile::standard_output() { return SystemFile(STDOUT_FILENO, false); }
 
 int SystemFile::open(const std::string& path, Access access, unsigned create_mode) {
@@ -232,40 +218,6 @@ int SystemFile::close() {
   if (!owned_) return 0;
   // After EINTR the descriptor is gone all the same on Linux.
   return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
-}
-
-NewVersion::NewVersion(NewVersion&& other) noexcept
-    : file_(std::move(other.file_)),
-      directory_(std::move(other.directory_)),
-      name_(std::move(other.name_)),
-      temporary_(std::exchange(other.temporary_, {})),
-      target_(std::move(other.target_)),
-      in_place_(other.in_place_),
-      anonymous_(other.anonymous_),
-      exists_(other.exists_),
-      written_(other.written_) {}
-
-NewVersion& NewVersion::operator=(NewVersion&& other) noexcept {
-  if (this != &other) {
-    discard();
-    file_ = std::move(other.file_);
-    directory_ = std::move(other.directory_);
-    name_ = std::move(other.name_);
-    temporary_ = std::exchange(other.temporary_, {});
-    target_ = std::move(other.target_);
-    in_place_ = other.in_place_;
-    anonymous_ = other.anonymous_;
-    exists_ = other.exists_;
-    written_ = other.written_;
-  }
-  return *this;
-}
-
-int NewVersion::begin(const std::string& path, unsigned create_mode) {
-  discard();
-  const int err = open_beside(path, create_mode);
-  if (err != 0) discard();
-  return err;
 }
 
 int NewVersion::open_beside(const std::string& path, unsigned create_mode) {

@@ -215,20 +215,6 @@ int file_facts(const std::string& path, FileFacts& facts) {
   return 0;
 }
 
-SystemFile::SystemFile(SystemFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, no_handle)), owned_(other.owned_) {}
-
-SystemFile& SystemFile::operator=(SystemFile&& other) noexcept {
-  if (this != &other) {
-    (void)close();
-    handle_ = std::exchange(other.handle_, no_handle);
-    owned_ = other.owned_;
-  }
-  return *this;
-}
-
-SystemFile::~SystemFile() { (void)close(); }
-
 SystemFile SystemFile::standard_output() {
   const HANDLE h = ::GetStdHandle(STD_OUTPUT_HANDLE);
   return SystemFile(h == nullptr ? no_handle : held(h), false);
@@ -346,40 +332,6 @@ int SystemFile::close() {
   return ::CloseHandle(h) != 0 ? 0 : last_error();
 }
 
-NewVersion::NewVersion(NewVersion&& other) noexcept
-    : file_(std::move(other.file_)),
-      directory_(std::move(other.directory_)),
-      name_(std::move(other.name_)),
-      temporary_(std::exchange(other.temporary_, {})),
-      target_(std::move(other.target_)),
-      in_place_(other.in_place_),
-      anonymous_(other.anonymous_),
-      exists_(other.exists_),
-      written_(other.written_) {}
-
-NewVersion& NewVersion::operator=(NewVersion&& other) noexcept {
-  if (this != &other) {
-    discard();
-    file_ = std::move(other.file_);
-    directory_ = std::move(other.directory_);
-    name_ = std::move(other.name_);
-    temporary_ = std::exchange(other.temporary_, {});
-    target_ = std::move(other.target_);
-    in_place_ = other.in_place_;
-    anonymous_ = other.anonymous_;
-    exists_ = other.exists_;
-    written_ = other.written_;
-  }
-  return *this;
-}
-
-int NewVersion::begin(const std::string& path, unsigned create_mode) {
-  discard();
-  const int err = open_beside(path, create_mode);
-  if (err != 0) discard();
-  return err;
-}
-
 // Windows has no file without a name: the version is a file named after the
 // target with ".unfinished-" and six characters, in the target's directory,
 // marked to be deleted when its handle closes. A run that ends or is killed
@@ -468,14 +420,21 @@ int NewVersion::put_in_place() {
   // The version is closed first: the system replaces a file whole only when
   // no handle to the new one is open without sharing.
   (void)file_.close();
-  int err = 0;
-  if (::MoveFileExW(wide_of(temporary_).c_str(), wide_of(name_).c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
-    err = last_error();
-  } else {
-    temporary_.clear();
+  // The system refuses to replace a file that another program holds open
+  // at that moment (another run looking at its outputs before it writes, a
+  // virus scanner, a search indexer), even with sharing allowed: such a
+  // refusal is tried again for up to a second before it is reported.
+  DWORD code = 0;
+  for (int tries = 0; tries <= 100; ++tries) {
+    if (tries > 0) ::Sleep(10);
+    code = ::MoveFileExW(wide_of(temporary_).c_str(), wide_of(name_).c_str(), MOVEFILE_REPLACE_EXISTING) != 0
+               ? ERROR_SUCCESS
+               : ::GetLastError();
+    if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) break;
   }
+  if (code == ERROR_SUCCESS) temporary_.clear();
   discard();
-  return err;
+  return code == ERROR_SUCCESS ? 0 : errno_of(code);
 }
 
 void NewVersion::discard() {

@@ -351,8 +351,9 @@ TEST_F(Replace, ConcurrentRunsLeaveThePairOfOneRun) {
   for (int i = 0; i < 6; ++i) {
     Child a = start(work_, args("a.txt"));
     Child b = start(work_, args("b.txt"));
-    EXPECT_EQ(0, finish(a).status);
-    EXPECT_EQ(0, finish(b).status);
+    const Exit ea = finish(a), eb = finish(b);
+    EXPECT_EQ(0, ea.status) << ea.err;
+    EXPECT_EQ(0, eb.status) << eb.err;
     auto outputs = files_in(work_);
     for (const char* input : {"xy.txt", "a.txt", "b.txt"}) outputs.erase(input);
     EXPECT_TRUE(outputs == pairs[0] || outputs == pairs[1]);
