@@ -31,6 +31,13 @@ inline constexpr InputFile reconstruction_file{
 // Exit status of a run whose input cannot be converted or opened.
 inline constexpr int exit_bad_input = 1;
 
+// A NetCDF file that gives both the grid points and the reconstruction, in
+// place of the coordinate and reconstruction files.
+struct NetcdfChoice {
+  std::string file;      // the path, taken exactly as given
+  std::string variable;  // empty: the one variable that can be read
+};
+
 class Answers {
  public:
   virtual ~Answers() = default;
@@ -47,6 +54,9 @@ class Answers {
   // `name`, as the user gave it, for the warnings and errors about its data:
   // the name typed in the dialogue, the whole path in batch mode.
   virtual std::string input_name(const InputFile& file, std::span<const char> name) const = 0;
+  // The NetCDF file of the run, or nullptr for a run that reads the
+  // coordinate and reconstruction files.
+  virtual const NetcdfChoice* netcdf() const { return nullptr; }
   // The coordinate order into the 1-character field: "1" latitude first,
   // "2" longitude first.
   virtual void order(textio::Io& io, std::span<char> order) = 0;

@@ -17,6 +17,7 @@ struct BatchOptions {
   std::string coordinates;     // the XY coordinate file, taken exactly as given
   char order = '1';            // '1' latitude first, '2' longitude first
   std::string reconstruction;  // the reconstruction file, taken exactly as given
+  NetcdfChoice netcdf;         // with a file: in place of the two above and the order
   std::string region;          // at most 2 characters that region_id_allowed takes
   std::string out_dir;         // where the output files go; empty: the working directory
   bool quiet = false;          // nothing on standard output
@@ -30,6 +31,7 @@ class BatchAnswers final : public Answers {
   explicit BatchAnswers(const BatchOptions& options) : options_(options) {}
 
   bool is_dialogue() const override { return false; }
+  const NetcdfChoice* netcdf() const override { return options_.netcdf.file.empty() ? nullptr : &options_.netcdf; }
   void open_input(textio::Io& io, int unit, const InputFile& file, std::span<char> name) override;
   // The whole path as given, however long the name field that took its
   // first characters.

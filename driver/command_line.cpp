@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "driver/error_line.hpp"
+#include "driver/netcdf_grid.hpp"
 #include "driver/region_id.hpp"
 #include "driver/run.hpp"
 #include "fauxcrn_version.hpp"
@@ -19,6 +20,7 @@ constexpr std::string_view usage =
     "usage: fauxcrn\n"
     "       fauxcrn --coords FILE --order lat-lon|lon-lat --recon FILE --region ID\n"
     "               [--out-dir DIR] [--quiet]\n"
+    "       fauxcrn --netcdf FILE [--variable NAME] --region ID [--out-dir DIR] [--quiet]\n"
     "       fauxcrn --help | --version\n";
 
 constexpr std::string_view help_text =
@@ -33,6 +35,11 @@ constexpr std::string_view help_text =
     "                   lon-lat (or 2): longitude, then latitude\n"
     "  --recon FILE     the reconstruction file: a title line, then per year the\n"
     "                   year and one value per grid point\n"
+    "  --netcdf FILE    a NetCDF file in place of the three options above: the\n"
+    "                   cells of its variable that have values are the grid\n"
+    "                   points, its time axis gives the years\n"
+    "  --variable NAME  the variable of the NetCDF file; needed only where the\n"
+    "                   file holds more than one over time and two horizontal axes\n"
     "  --region ID      the region id: at most 2 characters, neither \"/\" nor a\n"
     "                   control character\n"
     "  --out-dir DIR    an existing directory for the output files (default: the\n"
@@ -55,12 +62,14 @@ constexpr std::string_view help_text =
     "       report on standard error says which\n";
 
 // The options in the order of Field, which indexes them.
-enum class Field { coords, order, recon, region, out_dir, quiet, help, version };
+enum class Field { coords, order, recon, netcdf, variable, region, out_dir, quiet, help, version };
 
-constexpr std::array<textio::OptionForm, 8> options{{
+constexpr std::array<textio::OptionForm, 10> options{{
     {"--coords", {}, "a value"},
     {"--order", {}, "a value"},
     {"--recon", {}, "a value"},
+    {"--netcdf", {}, "a value"},
+    {"--variable", {}, "a value"},
     {"--region", {}, "a value"},
     {"--out-dir", {}, "a value"},
     {"--quiet"},
@@ -76,6 +85,15 @@ std::string take_value(BatchOptions& b, Field field, std::string_view value) {
     case Field::recon:
       if (value.empty()) return "empty file name";
       (field == Field::coords ? b.coordinates : b.reconstruction) = value;
+      return {};
+    case Field::netcdf:
+      if (value.empty()) return "empty file name";
+      if (!netcdf_supported()) return "this fauxcrn was built without NetCDF support";
+      b.netcdf.file = value;
+      return {};
+    case Field::variable:
+      if (value.empty()) return "empty variable name";
+      b.netcdf.variable = value;
       return {};
     case Field::order:
       if (value == "lat-lon" || value == "1") {
@@ -138,9 +156,17 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
     cl.action = *answer;
     return cl;
   }
+  const auto was_given = [&given](Field f) { return given[static_cast<std::size_t>(f)]; };
+  const auto name = [](Field f) { return std::string(options[static_cast<std::size_t>(f)].name); };
+  if (was_given(Field::netcdf)) {
+    for (const Field text_path : {Field::coords, Field::order, Field::recon})
+      if (was_given(text_path)) return fail(name(text_path) + ": --netcdf takes the place of --coords, --order and --recon");
+  } else if (was_given(Field::variable)) {
+    return fail("--variable goes with --netcdf");
+  }
+  const bool netcdf = was_given(Field::netcdf);
   for (const Field required : {Field::coords, Field::order, Field::recon, Field::region})
-    if (!given[static_cast<std::size_t>(required)])
-      return fail("missing " + std::string(options[static_cast<std::size_t>(required)].name));
+    if (!was_given(required) && (!netcdf || required == Field::region)) return fail("missing " + name(required));
   cl.action = CommandLine::Action::batch;
   return cl;
 }
@@ -154,7 +180,9 @@ int run_command_line(std::span<const std::string_view> args, std::istream& in, s
     case CommandLine::Action::batch:
       return run_fauxcrn(cl.batch, out, err);
     case CommandLine::Action::help:
-      out << usage << help_text << std::flush;
+      out << usage << help_text;
+      if (!netcdf_supported()) out << "\nThis fauxcrn was built without NetCDF support: --netcdf is refused.\n";
+      out << std::flush;
       break;
     case CommandLine::Action::version:
       out << "fauxcrn " << fauxcrn_version << '\n' << std::flush;

@@ -107,10 +107,12 @@ void DataChecks::unusual_grid_point(std::int32_t grid_point, float lat, float lo
     extra_numbers_.named.push_back(number(place.last_line));
   }
   if (place.nulls != 0 && empty_coordinates_.add()) empty_coordinates_.named.push_back(line);
-  const std::string where = id_of(grid_point) + " at line " + line;
+  const std::string where = lines_ ? id_of(grid_point) + " at line " + line : id_of(grid_point);
   if (!(is_latitude(lat) && is_longitude(lon)) && out_of_range_.add()) {
     std::string hint;
-    if (is_latitude(lon) && is_longitude(lat)) {
+    if (!lines_) {
+      // The file says which coordinate is which.
+    } else if (is_latitude(lon) && is_longitude(lat)) {
       hint = "; read in the other order (" + std::string(latitude_first ? "LON LAT, 2" : "LAT LON, 1") +
              ") they would be in range";
     } else {
@@ -137,6 +139,12 @@ void DataChecks::reconstruction_file(std::string name, std::int32_t ngrid) {
   reconstruction_name_ = std::move(name);
   ngrid_ = ngrid;
   reconstruction_read_ = true;
+}
+
+void DataChecks::netcdf_file(std::string name, std::int32_t ngrid) {
+  coordinate_name_ = name;
+  reconstruction_file(std::move(name), ngrid);
+  lines_ = false;
 }
 
 void DataChecks::title_line(std::string_view text, std::int64_t line) {
@@ -195,6 +203,10 @@ std::int64_t DataChecks::record_line(std::size_t record) const {
   return record < record_lines_.size() ? record_lines_[record] : 0;
 }
 
+std::string DataChecks::at_line(std::size_t record) const {
+  return lines_ ? " at line " + number(record_line(record)) : std::string();
+}
+
 void DataChecks::output_files(std::string_view region, std::string headers, std::string chronology) {
   region_.assign(region);
   headers_name_ = std::move(headers);
@@ -203,7 +215,7 @@ void DataChecks::output_files(std::string_view region, std::string headers, std:
 
 void DataChecks::series_with_gap(std::int32_t grid_point, std::size_t record, std::int32_t year) {
   if (gapped_.add(listed)) {
-    gapped_.named.push_back(id_of(grid_point) + " in " + number(year) + " at line " + number(record_line(record)));
+    gapped_.named.push_back(id_of(grid_point) + " in " + number(year) + at_line(record));
   }
 }
 
@@ -213,8 +225,7 @@ void DataChecks::series_without_values(std::int32_t grid_point) {
 
 void DataChecks::far_value(std::int32_t grid_point, std::size_t record, std::int32_t year, float value) {
   if (far_values_.add(listed)) {
-    far_values_.named.push_back(id_of(grid_point) + " in " + number(year) + " at line " +
-                                number(record_line(record)) + ": " + float_text(value));
+    far_values_.named.push_back(id_of(grid_point) + " in " + number(year) + at_line(record) + ": " + float_text(value));
   }
 }
 
@@ -299,7 +310,8 @@ std::vector<std::string> DataChecks::summary(std::int32_t nyears, bool complete)
   listed(reconstruction, without_values_, "grid points without a single value", "",
          "; they get a header line and no records");
   listed(reconstruction, far_values_, "values more than 10 standard deviations from the mean of the rest of their series",
-         "", "; a fill value other than the marker -99.999 is converted as data");
+         "", lines_ ? "; a fill value other than the marker -99.999 is converted as data"
+                    : "; a fill value that neither _FillValue nor missing_value names is converted as data");
 
   const std::string chronology = std::string(warning) + chronology_name_ + ": ";
   listed(chronology, unreadable_values_, "index values the chronology records cannot hold", "",

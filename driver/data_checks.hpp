@@ -62,6 +62,9 @@ class DataChecks {
   // The reconstruction file's name as the user gave it, and the number of
   // values a year record takes.
   void reconstruction_file(std::string name, std::int32_t ngrid);
+  // A NetCDF file gives the grid points and the years: its warnings name it,
+  // and places in it are years, not lines.
+  void netcdf_file(std::string name, std::int32_t ngrid);
   // The title line, the file's line `line`: whether it reads as a year record.
   void title_line(std::string_view text, std::int64_t line);
   // Year record `number` (from 1) was read with `year`; `first_year` is the
@@ -135,10 +138,13 @@ class DataChecks {
   void entries_left(const textio::ListPlace& place);
   void values_left_empty(const textio::ListPlace& place);
   std::int64_t record_line(std::size_t record) const;
+  // " at line N" for year record `record` of a text file; nothing for others.
+  std::string at_line(std::size_t record) const;
 
   std::string coordinate_name_, reconstruction_name_;
   std::int32_t ngrid_ = 0;
   bool reconstruction_read_ = false;
+  bool lines_ = true;  // places in the input are lines of text
   std::string region_, headers_name_, chronology_name_;
 
   Tally passed_over_, spread_records_, extra_numbers_, empty_coordinates_, coordinate_cut_, out_of_range_,

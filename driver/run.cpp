@@ -14,6 +14,7 @@
 #include "driver/data_checks.hpp"
 #include "driver/dialogue.hpp"
 #include "driver/error_line.hpp"
+#include "driver/netcdf_input.hpp"
 #include "driver/output.hpp"
 #include "driver/reconstruction.hpp"
 #include "driver/scaling.hpp"
@@ -80,8 +81,14 @@ void convert_grid_points(Io& io, const GridPoints& grid, const Reconstruction& r
 [[noreturn]] void main_program(Io& io, Answers& answers) {
   DataChecks checks;
   if (answers.is_dialogue()) introduction(io);
-  const GridPoints grid = read_coordinates(io, answers, checks);
-  const Reconstruction recon = read_reconstruction(io, answers, grid.NGRID, checks);
+  GridPoints grid;
+  Reconstruction recon;
+  if (const NetcdfChoice* netcdf = answers.netcdf()) {
+    read_netcdf_input(io, *netcdf, checks, grid, recon);
+  } else {
+    grid = read_coordinates(io, answers, checks);
+    recon = read_reconstruction(io, answers, grid.NGRID, checks);
+  }
   ConversionBuffers buffers = prepare_conversion(recon.NYEARS);
   const TextField<2> REGION = open_outputs(io, answers, checks);
   convert_grid_points(io, grid, recon, REGION, buffers, checks);

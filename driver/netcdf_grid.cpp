@@ -1,0 +1,709 @@
+#include "driver/netcdf_grid.hpp"
+
+#include <netcdf.h>
+#include <netcdf_mem.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "driver/cf_time.hpp"
+#include "driver/missing_value.hpp"
+#include "driver/years.hpp"
+
+namespace driver {
+
+bool netcdf_supported() { return true; }
+
+namespace {
+
+// Holds an open file and closes it with its end.
+class OpenFile {
+ public:
+  OpenFile() = default;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() {
+    if (id >= 0) (void)nc_close(id);
+  }
+  int id = -1;
+};
+
+std::string lower(std::string_view text) {
+  std::string s(text);
+  for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return s;
+}
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\0')) s.remove_suffix(1);
+  return s;
+}
+
+// Whether a call of the library succeeded; if not, `error` says what
+// could not be read, and why.
+bool succeeded(int status, std::string_view what, std::string& error) {
+  if (status == NC_NOERR) return true;
+  error = std::string(what) + " cannot be read: " + nc_strerror(status);
+  return false;
+}
+
+std::string name_of_variable(int nc, int var) {
+  char name[NC_MAX_NAME + 1] = {};
+  return nc_inq_varname(nc, var, name) == NC_NOERR ? name : "?";
+}
+
+std::string name_of_dimension(int nc, int dim) {
+  char name[NC_MAX_NAME + 1] = {};
+  return nc_inq_dimname(nc, dim, name) == NC_NOERR ? name : "?";
+}
+
+// A text attribute of a variable, or an empty text when it has none.
+std::string text_attribute(int nc, int var, const char* name) {
+  nc_type type = NC_NAT;
+  std::size_t length = 0;
+  if (nc_inq_att(nc, var, name, &type, &length) != NC_NOERR || type != NC_CHAR || length > (1u << 20)) return {};
+  std::string text(length, '\0');
+  if (length > 0 && nc_get_att_text(nc, var, name, text.data()) != NC_NOERR) return {};
+  return std::string(trimmed(text));
+}
+
+// A value of a 32-bit float attribute as the decimal number it was written
+// as (0.001f is 0.001, not 0.0010000000474974513), so that a scale factor
+// scales as its author meant.
+double decimal_of(float x) {
+  char text[32];
+  const auto printed = std::to_chars(text, text + sizeof text, x);
+  double d = x;
+  std::from_chars(text, printed.ptr, d);
+  return d;
+}
+
+// A numeric attribute's values, or none. `type` receives its type. Float
+// attributes are taken exactly, or, with `as_written`, as decimal_of gives
+// them.
+std::vector<double> number_attribute(int nc, int var, const char* name, nc_type& type, bool as_written = false) {
+  std::size_t length = 0;
+  type = NC_NAT;
+  if (nc_inq_att(nc, var, name, &type, &length) != NC_NOERR || type == NC_CHAR || type == NC_STRING ||
+      length == 0 || length > 4096)
+    return {};
+  std::vector<double> values(length);
+  if (type == NC_FLOAT) {
+    std::vector<float> floats(length);
+    if (nc_get_att_float(nc, var, name, floats.data()) != NC_NOERR) return {};
+    for (std::size_t i = 0; i < length; ++i) values[i] = as_written ? decimal_of(floats[i]) : floats[i];
+  } else if (nc_get_att_double(nc, var, name, values.data()) != NC_NOERR) {
+    return {};
+  }
+  return values;
+}
+
+// ---------------------------------------------------------------------------
+// Axes
+
+enum class Role { none, time, latitude, longitude };
+
+// Units that make a coordinate a count of years: "years", "common_era"...
+bool is_year_units(std::string_view units) {
+  TimeAxisUnits unused;
+  return !units.empty() && read_time_units(units, {}, unused).empty();
+}
+
+// What a coordinate variable stands for, by its attributes and, where they
+// say nothing, its name.
+Role role_of(int nc, int var) {
+  const std::string standard_name = lower(text_attribute(nc, var, "standard_name"));
+  const std::string units = lower(text_attribute(nc, var, "units"));
+  const std::string axis = lower(text_attribute(nc, var, "axis"));
+  static constexpr std::array north{"degrees_north", "degree_north", "degree_n", "degrees_n", "degreen", "degreesn"};
+  static constexpr std::array east{"degrees_east", "degree_east", "degree_e", "degrees_e", "degreee", "degreese"};
+  if (standard_name == "time" || axis == "t" || units.find(" since ") != std::string::npos || is_year_units(units))
+    return Role::time;
+  if (standard_name == "latitude" || std::find(north.begin(), north.end(), units) != north.end())
+    return Role::latitude;
+  if (standard_name == "longitude" || std::find(east.begin(), east.end(), units) != east.end())
+    return Role::longitude;
+  const bool projected = standard_name.starts_with("projection_") || standard_name.starts_with("grid_");
+  if (axis == "y" && !projected) return Role::latitude;
+  if (axis == "x" && !projected) return Role::longitude;
+  if (!standard_name.empty() || !axis.empty()) return Role::none;
+  const std::string name = lower(name_of_variable(nc, var));
+  if (name == "time" || name == "year" || name == "years") return Role::time;
+  if (name == "lat" || name == "latitude") return Role::latitude;
+  if (name == "lon" || name == "long" || name == "longitude") return Role::longitude;
+  return Role::none;
+}
+
+struct Dimension {
+  int id = -1;
+  std::string name;
+  std::size_t length = 0;
+  int coordinate = -1;  // its coordinate variable: same name, over it alone
+  Role role = Role::none;
+};
+
+// The shape of a variable as the reading takes it.
+struct Shape {
+  int var = -1;
+  std::string name;
+  nc_type type = NC_NAT;
+  std::vector<Dimension> dims;  // in the variable's order
+  int time = -1;                // positions in dims
+  int outer = -1, inner = -1;   // the horizontal dimensions, in the variable's order
+  int lat_var = -1, lon_var = -1;
+  bool curvilinear = false;
+  bool lat_transposed = false, lon_transposed = false;  // a 2-D coordinate over (inner, outer)
+};
+
+std::string shape_text(const Shape& s, bool lengths) {
+  std::string text = s.name + "(";
+  for (std::size_t d = 0; d < s.dims.size(); ++d) {
+    if (d > 0) text += ", ";
+    text += s.dims[d].name;
+    if (lengths) text += "=" + std::to_string(s.dims[d].length);
+  }
+  return text + ")";
+}
+
+// The dimensions of variable `var`, each with its coordinate variable and
+// what it stands for; an empty list when they cannot be read.
+std::vector<Dimension> dimensions_of(int nc, int var) {
+  int ndims = 0;
+  if (nc_inq_varndims(nc, var, &ndims) != NC_NOERR || ndims < 0) return {};
+  std::vector<int> ids(static_cast<std::size_t>(ndims));
+  if (ndims > 0 && nc_inq_vardimid(nc, var, ids.data()) != NC_NOERR) return {};
+  std::vector<Dimension> dims;
+  for (int id : ids) {
+    Dimension d;
+    d.id = id;
+    d.name = name_of_dimension(nc, id);
+    if (nc_inq_dimlen(nc, id, &d.length) != NC_NOERR) return {};
+    int coordinate = -1, cdims = 0, cdim = -1;
+    if (nc_inq_varid(nc, d.name.c_str(), &coordinate) == NC_NOERR && nc_inq_varndims(nc, coordinate, &cdims) == NC_NOERR &&
+        cdims == 1 && nc_inq_vardimid(nc, coordinate, &cdim) == NC_NOERR && cdim == id) {
+      d.coordinate = coordinate;
+      d.role = role_of(nc, coordinate);
+    } else if (const std::string n = lower(d.name); n == "time" || n == "year" || n == "years") {
+      d.role = Role::time;  // known by its name alone: it has no years to give
+    }
+    dims.push_back(std::move(d));
+  }
+  return dims;
+}
+
+bool is_number_type(nc_type type) {
+  switch (type) {
+    case NC_BYTE: case NC_UBYTE: case NC_SHORT: case NC_USHORT: case NC_INT: case NC_UINT:
+    case NC_INT64: case NC_UINT64: case NC_FLOAT: case NC_DOUBLE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether variable `var` lies over exactly the two dimensions `a` and `b`;
+// `transposed` says it lies over (b, a).
+bool lies_over(int nc, int var, int a, int b, bool& transposed) {
+  int ndims = 0;
+  int ids[2];
+  if (nc_inq_varndims(nc, var, &ndims) != NC_NOERR || ndims != 2 || nc_inq_vardimid(nc, var, ids) != NC_NOERR)
+    return false;
+  transposed = ids[0] == b && ids[1] == a;
+  return (ids[0] == a && ids[1] == b) || transposed;
+}
+
+const Dimension& dim(const Shape& s, int position) { return s.dims[static_cast<std::size_t>(position)]; }
+
+// Finds the two-dimensional latitude and longitude of a curvilinear grid:
+// those the variable's coordinates attribute names first, then any variable
+// over the two horizontal dimensions that stands for them.
+void find_cell_coordinates(int nc, Shape& s) {
+  const int a = dim(s, s.outer).id, b = dim(s, s.inner).id;
+  std::vector<int> candidates;
+  const std::string listed = text_attribute(nc, s.var, "coordinates");
+  for (std::size_t at = 0; at < listed.size();) {
+    const std::size_t end = std::min(listed.find(' ', at), listed.size());
+    int var = -1;
+    if (end > at && nc_inq_varid(nc, listed.substr(at, end - at).c_str(), &var) == NC_NOERR) candidates.push_back(var);
+    at = end + 1;
+  }
+  int nvars = 0;
+  if (nc_inq_nvars(nc, &nvars) == NC_NOERR)
+    for (int var = 0; var < nvars; ++var) candidates.push_back(var);
+  for (int var : candidates) {
+    bool transposed = false;
+    if (!lies_over(nc, var, a, b, transposed)) continue;
+    const Role role = role_of(nc, var);
+    if (role == Role::latitude && s.lat_var < 0) {
+      s.lat_var = var;
+      s.lat_transposed = transposed;
+    } else if (role == Role::longitude && s.lon_var < 0) {
+      s.lon_var = var;
+      s.lon_transposed = transposed;
+    }
+  }
+}
+
+// How variable `var` is read: false, with `error` saying why, where it is
+// not a variable over a time axis and two horizontal axes with latitudes and
+// longitudes.
+bool shape_of(int nc, int var, Shape& s, std::string& error) {
+  s = {};
+  s.var = var;
+  s.name = name_of_variable(nc, var);
+  if (nc_inq_vartype(nc, var, &s.type) != NC_NOERR) return succeeded(NC_EBADTYPE, "the variable " + s.name, error);
+  s.dims = dimensions_of(nc, var);
+  const auto fail = [&](const std::string& what) {
+    error = "the variable " + shape_text(s, true) + " " + what;
+    return false;
+  };
+  if (!is_number_type(s.type)) return fail("holds no numbers");
+  std::vector<int> times, others;
+  for (std::size_t d = 0; d < s.dims.size(); ++d)
+    (s.dims[d].role == Role::time ? times : others).push_back(static_cast<int>(d));
+  if (times.empty()) return fail("has no time axis (a dimension with a time coordinate, or named time or year)");
+  if (times.size() > 1) return fail("has more than one time axis");
+  s.time = times.front();
+  // A fourth dimension must be of length 1; where several could be, the one
+  // that is neither latitude nor longitude is passed over.
+  if (others.size() == 3) {
+    std::vector<int> single;
+    for (int d : others)
+      if (dim(s, d).length == 1) single.push_back(d);
+    if (single.size() > 1) {
+      std::vector<int> neither;
+      for (int d : single)
+        if (dim(s, d).role == Role::none) neither.push_back(d);
+      if (neither.size() == 1) single = neither;
+    }
+    if (single.size() != 1)
+      return fail(single.empty() ? "has a fourth dimension longer than 1; only one of length 1 can be passed over"
+                                 : "has more than one dimension of length 1 that could be passed over");
+    others.erase(std::find(others.begin(), others.end(), single.front()));
+  }
+  if (others.size() != 2)
+    return fail("is not over a time axis and two horizontal axes (a fourth dimension may be of length 1)");
+  s.outer = others[0];
+  s.inner = others[1];
+  const Role r0 = dim(s, s.outer).role, r1 = dim(s, s.inner).role;
+  if ((r0 == Role::latitude && r1 == Role::longitude) || (r0 == Role::longitude && r1 == Role::latitude)) {
+    s.lat_var = dim(s, r0 == Role::latitude ? s.outer : s.inner).coordinate;
+    s.lon_var = dim(s, r0 == Role::longitude ? s.outer : s.inner).coordinate;
+    return true;
+  }
+  find_cell_coordinates(nc, s);
+  if (s.lat_var < 0 || s.lon_var < 0) {
+    return fail("has no latitude and longitude for its horizontal dimensions " + dim(s, s.outer).name + " and " +
+                dim(s, s.inner).name + " (neither coordinate variables of theirs nor two-dimensional ones over both)");
+  }
+  s.curvilinear = true;
+  return true;
+}
+
+// The variable to read: the one named, or the only one that can be read.
+// With none named and several that can be, `outcome` lists them.
+bool choose_variable(int nc, std::string_view name, Shape& chosen, NetcdfRead& outcome, std::string& error) {
+  if (!name.empty()) {
+    int var = -1;
+    if (nc_inq_varid(nc, std::string(name).c_str(), &var) != NC_NOERR) {
+      error = "has no variable '" + std::string(name) + "'";
+      return false;
+    }
+    return shape_of(nc, var, chosen, error);
+  }
+  int nvars = 0;
+  if (!succeeded(nc_inq_nvars(nc, &nvars), "the file's variables", error)) return false;
+  std::vector<Shape> found;
+  std::string all, unused;
+  for (int var = 0; var < nvars; ++var) {
+    Shape s;
+    if (shape_of(nc, var, s, unused)) found.push_back(std::move(s));
+    all += (all.empty() ? "" : ", ") + shape_text(s, false);
+  }
+  if (found.size() == 1) {
+    chosen = std::move(found.front());
+    return true;
+  }
+  if (found.empty()) {
+    error = "has no variable over a time axis and two horizontal axes (its variables: " +
+            (all.empty() ? std::string("none") : all) + ")";
+    return false;
+  }
+  outcome.status = NetcdfRead::Status::no_variable_chosen;
+  for (const Shape& s : found) outcome.message += (outcome.message.empty() ? "" : ", ") + shape_text(s, false);
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Years
+
+std::string number_text(double x) {
+  char text[32];
+  const auto printed = std::to_chars(text, text + sizeof text, x);
+  return std::string(text, printed.ptr);
+}
+
+// The year of each step of the time axis, which must follow one another.
+bool years_of(int nc, const Shape& s, std::vector<std::int32_t>& years, std::string& error) {
+  const Dimension& time = dim(s, s.time);
+  const std::string axis_name = "the time axis " + time.name;
+  if (time.coordinate < 0) {
+    error = axis_name + " has no coordinate variable to give its years";
+    return false;
+  }
+  std::vector<double> values(time.length);
+  if (time.length > 0 && !succeeded(nc_get_var_double(nc, time.coordinate, values.data()), axis_name, error))
+    return false;
+  TimeAxisUnits units;
+  if (std::string wrong = read_time_units(text_attribute(nc, time.coordinate, "units"),
+                                          text_attribute(nc, time.coordinate, "calendar"), units);
+      !wrong.empty()) {
+    error = axis_name + ": " + wrong;
+    return false;
+  }
+  years.assign(values.size(), 0);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    std::int64_t year = 0;
+    if (!year_of(units, values[i], year) || year < INT32_MIN || year > INT32_MAX) {
+      error = axis_name + ": its value " + number_text(values[i]) + " gives no year";
+      return false;
+    }
+    years[i] = static_cast<std::int32_t>(year);
+    if (i == 0) continue;
+    if (years[i] == years[i - 1]) {
+      error = axis_name + " is not annual: its values " + number_text(values[i - 1]) + " and " +
+              number_text(values[i]) + " both fall in the year " + std::to_string(years[i]);
+      return false;
+    }
+    if (std::int64_t{years[i]} != std::int64_t{years[i - 1]} + 1) {
+      error = "the years of " + axis_name + " are not consecutive: " + std::to_string(years[i - 1]) +
+              " is followed by " + std::to_string(years[i]);
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Values
+
+// The 32-bit float that reading the shortest decimal text of `d` gives. The
+// float nearest to `d` is that float, except where `d` lies so close to the
+// midpoint between two floats that its decimal text may fall on the other
+// side: there the text itself is read.
+float float_of(double d) {
+  const float f = static_cast<float>(d);
+  if (static_cast<double>(f) == d || std::isnan(d)) return f;
+  if (std::isfinite(f)) {
+    const float toward = std::nextafter(f, d > static_cast<double>(f) ? std::numeric_limits<float>::infinity()
+                                                                       : -std::numeric_limits<float>::infinity());
+    const double midpoint = (static_cast<double>(f) + static_cast<double>(toward)) / 2;
+    const double ulp = std::nextafter(std::fabs(d), std::numeric_limits<double>::infinity()) - std::fabs(d);
+    if (std::isfinite(toward) && std::fabs(d - midpoint) > 2 * ulp) return f;
+  }
+  char text[40];
+  const auto printed = std::to_chars(text, text + sizeof text, d);
+  float read = f;
+  std::from_chars(text, printed.ptr, read);
+  return read;
+}
+
+// Which raw values are missing, and how the others are unpacked.
+struct ValueRule {
+  std::vector<double> missing;  // _FillValue (or the default fill value), then missing_value
+  double low = -std::numeric_limits<double>::infinity(), high = std::numeric_limits<double>::infinity();
+  bool range_unpacked = false;  // valid_min/max given in unpacked units
+  bool packed = false;
+  double scale = 1, offset = 0;
+};
+
+// The library's fill value of a type: without a _FillValue attribute, the
+// cells that were never written hold it (bytes have none, as every byte
+// value may be data).
+std::vector<double> default_fill(nc_type type) {
+  switch (type) {
+    case NC_SHORT: return {NC_FILL_SHORT};
+    case NC_USHORT: return {NC_FILL_USHORT};
+    case NC_INT: return {NC_FILL_INT};
+    case NC_UINT: return {NC_FILL_UINT};
+    case NC_INT64: return {static_cast<double>(NC_FILL_INT64)};
+    case NC_UINT64: return {static_cast<double>(NC_FILL_UINT64)};
+    case NC_FLOAT: return {NC_FILL_FLOAT};
+    case NC_DOUBLE: return {NC_FILL_DOUBLE};
+    default: return {};
+  }
+}
+
+ValueRule rule_of(int nc, const Shape& s) {
+  ValueRule r;
+  nc_type type = NC_NAT;
+  r.missing = number_attribute(nc, s.var, "_FillValue", type);
+  if (r.missing.empty()) r.missing = default_fill(s.type);
+  for (double m : number_attribute(nc, s.var, "missing_value", type)) r.missing.push_back(m);
+  nc_type scale_type = NC_NAT, offset_type = NC_NAT;
+  const std::vector<double> scale = number_attribute(nc, s.var, "scale_factor", scale_type, true);
+  const std::vector<double> offset = number_attribute(nc, s.var, "add_offset", offset_type, true);
+  if (!scale.empty()) r.scale = scale.front();
+  if (!offset.empty()) r.offset = offset.front();
+  r.packed = !scale.empty() || !offset.empty();
+  nc_type range_type = NC_NAT;
+  if (const auto range = number_attribute(nc, s.var, "valid_range", range_type); range.size() >= 2) {
+    r.low = range[0];
+    r.high = range[1];
+  } else {
+    if (const auto v = number_attribute(nc, s.var, "valid_min", range_type); !v.empty()) r.low = v.front();
+    nc_type max_type = NC_NAT;
+    if (const auto v = number_attribute(nc, s.var, "valid_max", max_type); !v.empty()) r.high = v.front();
+    if (range_type == NC_NAT) range_type = max_type;
+  }
+  // A valid range of the type of the unpacked values, not of the packed
+  // ones, is given in unpacked units.
+  const nc_type unpacked_type = !scale.empty() ? scale_type : offset_type;
+  r.range_unpacked = r.packed && range_type != NC_NAT && range_type != s.type && range_type == unpacked_type;
+  return r;
+}
+
+// A raw value as the conversion takes it: the missing-value marker when it
+// is missing.
+template <typename T>
+class ValueReader {
+ public:
+  explicit ValueReader(const ValueRule& r) : rule_(r), plain_floats_(std::is_same_v<T, float> && !r.packed) {}
+
+  float operator()(T raw) const {
+    const double v = static_cast<double>(raw);
+    if (std::isnan(v)) return missing_value;
+    for (double m : rule_.missing)
+      if (v == m) return missing_value;
+    const double unpacked = rule_.packed ? v * rule_.scale + rule_.offset : v;
+    const double tested = rule_.range_unpacked ? unpacked : v;
+    if (tested < rule_.low || tested > rule_.high || std::isnan(unpacked)) return missing_value;
+    // A float is its own shortest decimal text's float.
+    if (plain_floats_) return static_cast<float>(raw);
+    return float_of(unpacked);
+  }
+
+ private:
+  const ValueRule& rule_;
+  bool plain_floats_;
+};
+
+// The time steps of the variable, some at a time: each slab holds the values
+// of consecutive years for every cell, in the variable's own order.
+class Slabs {
+ public:
+  Slabs(int nc, const Shape& s, std::size_t element_bytes) : nc_(nc), s_(s), element_bytes_(element_bytes) {
+    cells_ = dim(s, s.outer).length * dim(s, s.inner).length;
+    const std::size_t years = dim(s, s.time).length;
+    constexpr std::size_t budget_bytes = std::size_t{8} << 20;
+    per_slab_ = std::clamp<std::size_t>(budget_bytes / std::max<std::size_t>(cells_ * element_bytes_, 1), 1,
+                                        std::max<std::size_t>(years, 1));
+    // The place of each dimension's steps in a slab of per_slab_ years.
+    strides_.assign(s.dims.size(), 0);
+    std::size_t stride = 1;
+    for (std::size_t d = s.dims.size(); d-- > 0;) {
+      strides_[d] = stride;
+      stride *= static_cast<int>(d) == s.time ? per_slab_ : s.dims[d].length;
+    }
+  }
+
+  std::size_t per_slab() const { return per_slab_; }
+  std::size_t time_stride() const { return strides_[static_cast<std::size_t>(s_.time)]; }
+  // The place in a slab of cell (o, i) in its first year.
+  std::size_t cell_offset(std::size_t o, std::size_t i) const {
+    return o * strides_[static_cast<std::size_t>(s_.outer)] + i * strides_[static_cast<std::size_t>(s_.inner)];
+  }
+
+  // Reads years first .. first + count - 1 (count at most per_slab()) into
+  // `buffer`; a slab of fewer years keeps the places of a whole one.
+  bool read(std::size_t first, std::size_t count, std::vector<unsigned char>& buffer, std::string& error) const {
+    std::vector<std::size_t> start(s_.dims.size(), 0), counts(s_.dims.size());
+    std::vector<std::ptrdiff_t> steps(s_.dims.size(), 1), map(s_.dims.size());
+    for (std::size_t d = 0; d < s_.dims.size(); ++d) {
+      counts[d] = s_.dims[d].length;
+      map[d] = static_cast<std::ptrdiff_t>(strides_[d]);
+    }
+    start[static_cast<std::size_t>(s_.time)] = first;
+    counts[static_cast<std::size_t>(s_.time)] = count;
+    buffer.resize(std::max<std::size_t>(per_slab_ * cells_ * element_bytes_, 1));
+    const int status = count == per_slab_
+                           ? nc_get_vara(nc_, s_.var, start.data(), counts.data(), buffer.data())
+                           : nc_get_varm(nc_, s_.var, start.data(), counts.data(), steps.data(), map.data(),
+                                         buffer.data());
+    return succeeded(status, "the values of " + s_.name, error);
+  }
+
+ private:
+  int nc_;
+  const Shape& s_;
+  std::size_t element_bytes_;
+  std::size_t cells_ = 0, per_slab_ = 1;
+  std::vector<std::size_t> strides_;
+};
+
+// Reads every year of the variable twice: first to find the cells with at
+// least one value, then to keep those cells' values, year by year, in the
+// store, which thus holds no ocean. `land_cells` receives the cells that
+// became grid points, as outer * inner length + inner.
+template <typename T>
+bool read_values(int nc, const Shape& s, const ValueRule& rule, std::vector<std::size_t>& land_cells,
+                 Reconstruction& recon, std::string& error) {
+  const std::size_t nouter = dim(s, s.outer).length, ninner = dim(s, s.inner).length;
+  const std::size_t years = dim(s, s.time).length;
+  const Slabs slabs(nc, s, sizeof(T));
+  const ValueReader<T> value(rule);
+  std::vector<unsigned char> buffer;
+  std::vector<std::size_t> offsets(nouter * ninner);
+  for (std::size_t o = 0; o < nouter; ++o)
+    for (std::size_t i = 0; i < ninner; ++i) offsets[o * ninner + i] = slabs.cell_offset(o, i);
+
+  std::vector<unsigned char> has_value(offsets.size(), 0);
+  std::size_t open_cells = offsets.size();
+  for (std::size_t first = 0; first < years && open_cells > 0; first += slabs.per_slab()) {
+    const std::size_t count = std::min(slabs.per_slab(), years - first);
+    if (!slabs.read(first, count, buffer, error)) return false;
+    const T* raw = reinterpret_cast<const T*>(buffer.data());
+    for (std::size_t c = 0; c < offsets.size(); ++c) {
+      for (std::size_t t = 0; t < count && has_value[c] == 0; ++t) {
+        if (value(raw[t * slabs.time_stride() + offsets[c]]) != missing_value) {
+          has_value[c] = 1;
+          --open_cells;
+        }
+      }
+    }
+  }
+  std::vector<std::size_t> land_offsets;
+  for (std::size_t c = 0; c < offsets.size(); ++c) {
+    if (has_value[c] == 0) continue;
+    if (land_cells.size() == static_cast<std::size_t>(max_grid_points)) {
+      error = "more than 99999 grid points; at most 99999 can be converted";
+      return false;
+    }
+    land_cells.push_back(c);
+    land_offsets.push_back(offsets[c]);
+  }
+  offsets = {};
+  has_value = {};
+
+  recon.RECON = ReconStore(land_cells.size());
+  for (std::size_t first = 0; first < years; first += slabs.per_slab()) {
+    const std::size_t count = std::min(slabs.per_slab(), years - first);
+    if (!land_offsets.empty() && !slabs.read(first, count, buffer, error)) return false;
+    const T* raw = reinterpret_cast<const T*>(buffer.data());
+    for (std::size_t t = 0; t < count; ++t) {
+      const T* year = raw + t * slabs.time_stride();
+      const std::span<float> row = recon.RECON.next_row();
+      for (std::size_t k = 0; k < land_offsets.size(); ++k) row[k] = value(year[land_offsets[k]]);
+      recon.RECON.keep_row();
+    }
+  }
+  return true;
+}
+
+// The latitude and longitude of each grid point, as the floats that reading
+// their decimal texts gives.
+bool cell_coordinates(int nc, const Shape& s, const std::vector<std::size_t>& land_cells, GridPoints& grid,
+                      std::string& error) {
+  const std::size_t nouter = dim(s, s.outer).length, ninner = dim(s, s.inner).length;
+  const std::size_t cells = s.curvilinear ? nouter * ninner : 0;
+  std::vector<double> lat(s.curvilinear ? cells : dim(s, dim(s, s.outer).coordinate == s.lat_var ? s.outer : s.inner).length);
+  std::vector<double> lon(s.curvilinear ? cells : dim(s, dim(s, s.outer).coordinate == s.lon_var ? s.outer : s.inner).length);
+  if ((!lat.empty() && !succeeded(nc_get_var_double(nc, s.lat_var, lat.data()), "the latitudes", error)) ||
+      (!lon.empty() && !succeeded(nc_get_var_double(nc, s.lon_var, lon.data()), "the longitudes", error)))
+    return false;
+  const bool lat_outer = dim(s, s.outer).coordinate == s.lat_var;
+  grid.LAT.reserve(land_cells.size());
+  grid.LON.reserve(land_cells.size());
+  for (std::size_t c : land_cells) {
+    const std::size_t o = c / ninner, i = c % ninner;
+    double la = 0, lo = 0;
+    if (s.curvilinear) {
+      la = lat[s.lat_transposed ? i * nouter + o : o * ninner + i];
+      lo = lon[s.lon_transposed ? i * nouter + o : o * ninner + i];
+    } else {
+      la = lat[lat_outer ? o : i];
+      lo = lon[lat_outer ? i : o];
+    }
+    grid.LAT.push_back(float_of(la));
+    grid.LON.push_back(float_of(lo));
+  }
+  grid.NGRID = static_cast<std::int32_t>(land_cells.size());
+  return true;
+}
+
+template <typename T>
+bool read_as(int nc, const Shape& s, std::vector<std::size_t>& land_cells, Reconstruction& recon,
+             std::string& error) {
+  return read_values<T>(nc, s, rule_of(nc, s), land_cells, recon, error);
+}
+
+bool read_grid(int nc, std::string_view variable, GridPoints& grid, Reconstruction& recon, NetcdfSummary& summary,
+               NetcdfRead& outcome, std::string& error) {
+  Shape s;
+  if (!choose_variable(nc, variable, s, outcome, error)) return false;
+  summary.variable = shape_text(s, false);
+  std::vector<std::int32_t> years;
+  if (!years_of(nc, s, years, error)) return false;
+  if (years.size() > static_cast<std::size_t>(INT32_MAX)) {
+    error = "the time axis is longer than 2147483647 years";
+    return false;
+  }
+  std::vector<std::size_t> land_cells;
+  bool read = false;
+  switch (s.type) {
+    case NC_BYTE: read = read_as<signed char>(nc, s, land_cells, recon, error); break;
+    case NC_UBYTE: read = read_as<unsigned char>(nc, s, land_cells, recon, error); break;
+    case NC_SHORT: read = read_as<short>(nc, s, land_cells, recon, error); break;
+    case NC_USHORT: read = read_as<unsigned short>(nc, s, land_cells, recon, error); break;
+    case NC_INT: read = read_as<int>(nc, s, land_cells, recon, error); break;
+    case NC_UINT: read = read_as<unsigned int>(nc, s, land_cells, recon, error); break;
+    case NC_INT64: read = read_as<long long>(nc, s, land_cells, recon, error); break;
+    case NC_UINT64: read = read_as<unsigned long long>(nc, s, land_cells, recon, error); break;
+    case NC_FLOAT: read = read_as<float>(nc, s, land_cells, recon, error); break;
+    default: read = read_as<double>(nc, s, land_cells, recon, error); break;
+  }
+  if (!read || !cell_coordinates(nc, s, land_cells, grid, error)) return false;
+  summary.cells = static_cast<std::int64_t>(dim(s, s.outer).length * dim(s, s.inner).length);
+  summary.left_out = summary.cells - static_cast<std::int64_t>(land_cells.size());
+  summary.years = static_cast<std::int32_t>(years.size());
+  recon.NYEARS = static_cast<std::int32_t>(years.size());
+  recon.FIRSTYR = years.empty() ? 0 : years.front();
+  recon.LASTYR = year_plus(recon.FIRSTYR, std::int64_t{recon.NYEARS} - 1);
+  return true;
+}
+
+}  // namespace
+
+NetcdfRead read_netcdf_grid(const NetcdfSource& source, std::string_view variable, GridPoints& grid,
+                            Reconstruction& recon, NetcdfSummary& summary) {
+  NetcdfRead outcome;
+  OpenFile file;
+  const int status =
+      source.memory.empty()
+          ? nc_open(source.path.c_str(), NC_NOWRITE, &file.id)
+          : nc_open_mem(source.path.c_str(), NC_NOWRITE, source.memory.size(),
+                        const_cast<char*>(source.memory.data()), &file.id);
+  if (status != NC_NOERR) {
+    file.id = -1;
+    outcome.status = NetcdfRead::Status::bad_file;
+    outcome.message = status == NC_ENOTNC ? "is not a NetCDF file"
+                      : status > 0        ? std::string("cannot be opened: ") + std::strerror(status)
+                                          : std::string("cannot be read as a NetCDF file: ") + nc_strerror(status);
+    return outcome;
+  }
+  std::string error;
+  if (!read_grid(file.id, variable, grid, recon, summary, outcome, error) &&
+      outcome.status == NetcdfRead::Status::done) {
+    outcome.status = NetcdfRead::Status::bad_file;
+    outcome.message = error;
+  }
+  return outcome;
+}
+
+}  // namespace driver
