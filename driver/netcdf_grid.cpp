@@ -13,7 +13,9 @@
 
 #include "driver/cf_time.hpp"
 #include "driver/missing_value.hpp"
+#include "driver/netcdf_classic_extent.hpp"
 #include "driver/years.hpp"
+#include "textio/file_system.hpp"
 
 namespace driver {
 
@@ -678,11 +680,63 @@ bool read_grid(int nc, std::string_view variable, GridPoints& grid, Reconstructi
   return true;
 }
 
+// Whether a classic file holds all that its header promises: a file cut
+// short opens, and would read as zeros where its values are missing. The
+// header is read from the file's start, more of it as far as it goes on.
+// `hdf5` says whether the file begins as a NetCDF-4 (HDF5) file does.
+bool whole_file(const NetcdfSource& source, bool& hdf5, std::string& error) {
+  std::string_view bytes(source.memory.data(), source.memory.size());
+  std::int64_t size = static_cast<std::int64_t>(bytes.size());
+  std::string head;
+  textio::SystemFile file;
+  if (source.memory.empty()) {
+    textio::FileFacts facts;
+    if (file.open(source.path, textio::SystemFile::Access::read) != 0 || file.facts(facts) != 0 ||
+        facts.kind != textio::FileKind::regular)
+      return true;  // the library tells what is wrong with it
+    size = facts.size;
+  }
+  for (std::size_t wanted = std::size_t{1} << 16;; wanted *= 4) {
+    if (file.is_open()) {
+      while (head.size() < wanted) {
+        const std::size_t at = head.size();
+        head.resize(wanted);
+        std::size_t got = 0;
+        if (file.read(head.data() + at, wanted - at, got) != 0) got = 0;
+        head.resize(at + got);
+        if (got == 0) break;
+      }
+      bytes = head;
+    }
+    hdf5 = bytes.starts_with("\x89HDF\r\n\x1a\n");
+    const ClassicExtent extent = classic_extent(bytes.substr(0, std::min(bytes.size(), wanted)));
+    if (extent.kind == ClassicExtent::Kind::not_classic) return true;
+    if (extent.kind == ClassicExtent::Kind::known) {
+      if (extent.end <= static_cast<std::uint64_t>(size)) return true;
+      error = "is cut short: its header places values up to byte " +
+              (extent.end == std::numeric_limits<std::uint64_t>::max() ? std::string("2^64")
+                                                                       : std::to_string(extent.end)) +
+              ", and the file holds " + std::to_string(size) + " bytes";
+      return false;
+    }
+    if (wanted >= static_cast<std::uint64_t>(size)) {
+      error = "is cut short: it ends inside its header";
+      return false;
+    }
+  }
+}
+
 }  // namespace
 
 NetcdfRead read_netcdf_grid(const NetcdfSource& source, std::string_view variable, GridPoints& grid,
                             Reconstruction& recon, NetcdfSummary& summary) {
   NetcdfRead outcome;
+  bool hdf5 = false;
+  if (std::string error; !whole_file(source, hdf5, error)) {
+    outcome.status = NetcdfRead::Status::bad_file;
+    outcome.message = error;
+    return outcome;
+  }
   OpenFile file;
   const int status =
       source.memory.empty()
@@ -692,9 +746,11 @@ NetcdfRead read_netcdf_grid(const NetcdfSource& source, std::string_view variabl
   if (status != NC_NOERR) {
     file.id = -1;
     outcome.status = NetcdfRead::Status::bad_file;
-    outcome.message = status == NC_ENOTNC ? "is not a NetCDF file"
-                      : status > 0        ? std::string("cannot be opened: ") + std::strerror(status)
-                                          : std::string("cannot be read as a NetCDF file: ") + nc_strerror(status);
+    outcome.message = status > 0 ? std::string("cannot be opened: ") + std::strerror(status)
+                      : hdf5     ? std::string("is a NetCDF-4 file that cannot be read (cut short or damaged?): ") +
+                                   nc_strerror(status)
+                      : status == NC_ENOTNC ? std::string("is not a NetCDF file")
+                                            : std::string("cannot be read as a NetCDF file: ") + nc_strerror(status);
     return outcome;
   }
   std::string error;
