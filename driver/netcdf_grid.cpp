@@ -558,39 +558,46 @@ bool read_values(int nc, const Shape& s, const ValueRule& rule, std::vector<std:
                  Reconstruction& recon, std::string& error) {
   const std::size_t nouter = dim(s, s.outer).length, ninner = dim(s, s.inner).length;
   const std::size_t years = dim(s, s.time).length;
+  recon.RECON = ReconStore(0);
+  if (years == 0) return true;  // no values, so no grid points
+  if (ninner != 0 && nouter > std::numeric_limits<std::size_t>::max() / 8 / ninner) {
+    error = "the variable " + s.name + " has more cells than memory can hold";
+    return false;
+  }
   const Slabs slabs(nc, s, sizeof(T));
   const ValueReader<T> value(rule);
   std::vector<unsigned char> buffer;
-  std::vector<std::size_t> offsets(nouter * ninner);
-  for (std::size_t o = 0; o < nouter; ++o)
-    for (std::size_t i = 0; i < ninner; ++i) offsets[o * ninner + i] = slabs.cell_offset(o, i);
+  const std::size_t cells = nouter * ninner;
+  const auto offset = [&](std::size_t c) { return slabs.cell_offset(c / ninner, c % ninner); };
 
-  std::vector<unsigned char> has_value(offsets.size(), 0);
-  std::size_t open_cells = offsets.size();
+  std::vector<unsigned char> has_value(cells, 0);
+  std::size_t open_cells = cells;
   for (std::size_t first = 0; first < years && open_cells > 0; first += slabs.per_slab()) {
     const std::size_t count = std::min(slabs.per_slab(), years - first);
     if (!slabs.read(first, count, buffer, error)) return false;
     const T* raw = reinterpret_cast<const T*>(buffer.data());
-    for (std::size_t c = 0; c < offsets.size(); ++c) {
-      for (std::size_t t = 0; t < count && has_value[c] == 0; ++t) {
-        if (value(raw[t * slabs.time_stride() + offsets[c]]) != missing_value) {
+    for (std::size_t c = 0; c < cells; ++c) {
+      if (has_value[c] != 0) continue;
+      const T* cell = raw + offset(c);
+      for (std::size_t t = 0; t < count; ++t) {
+        if (value(cell[t * slabs.time_stride()]) != missing_value) {
           has_value[c] = 1;
           --open_cells;
+          break;
         }
       }
     }
   }
   std::vector<std::size_t> land_offsets;
-  for (std::size_t c = 0; c < offsets.size(); ++c) {
+  for (std::size_t c = 0; c < cells; ++c) {
     if (has_value[c] == 0) continue;
     if (land_cells.size() == static_cast<std::size_t>(max_grid_points)) {
       error = "more than 99999 grid points; at most 99999 can be converted";
       return false;
     }
     land_cells.push_back(c);
-    land_offsets.push_back(offsets[c]);
+    land_offsets.push_back(offset(c));
   }
-  offsets = {};
   has_value = {};
 
   recon.RECON = ReconStore(land_cells.size());
