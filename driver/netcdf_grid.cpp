@@ -15,6 +15,7 @@
 #include "driver/missing_value.hpp"
 #include "driver/netcdf_classic_extent.hpp"
 #include "driver/years.hpp"
+#include "textio/sse2.hpp"
 #include "textio/file_system.hpp"
 
 namespace driver {
@@ -168,9 +169,13 @@ std::string shape_text(const Shape& s, bool lengths) {
   for (std::size_t d = 0; d < s.dims.size(); ++d) {
     if (d > 0) text += ", ";
     text += s.dims[d].name;
-    if (lengths) text += "=" + std::to_string(s.dims[d].length);
+    if (lengths) {
+      text += '=';
+      text += std::to_string(s.dims[d].length);
+    }
   }
-  return text + ")";
+  text += ')';
+  return text;
 }
 
 // The dimensions of variable `var`, each with its coordinate variable and
@@ -472,17 +477,57 @@ ValueRule rule_of(int nc, const Shape& s) {
 }
 
 // A raw value as the conversion takes it: the missing-value marker when it
-// is missing.
+// is missing. Most files mark their missing values with one or two numbers,
+// kept here in place; the test of a plain float (the common case) is made
+// in single precision, which gives the same answers, as a float compares
+// equal to a number only where the number is that float.
 template <typename T>
 class ValueReader {
  public:
-  explicit ValueReader(const ValueRule& r) : rule_(r), plain_floats_(std::is_same_v<T, float> && !r.packed) {}
+  explicit ValueReader(const ValueRule& r)
+      : rule_(r), plain_floats_(std::is_same_v<T, float> && !r.packed), few_(r.missing.size() <= marks_.size()) {
+    for (std::size_t k = 0; few_ && k < r.missing.size(); ++k) {
+      marks_[k] = r.missing[k];
+      marks_float_[k] = static_cast<float>(r.missing[k]);
+      // A number that no float equals marks no float.
+      if (static_cast<double>(marks_float_[k]) != r.missing[k]) marks_float_[k] = std::numeric_limits<float>::quiet_NaN();
+    }
+    for (std::size_t k = r.missing.size(); k < marks_.size(); ++k) {
+      marks_[k] = std::numeric_limits<double>::quiet_NaN();
+      marks_float_[k] = std::numeric_limits<float>::quiet_NaN();
+    }
+    ranged_ = r.low != -std::numeric_limits<double>::infinity() || r.high != std::numeric_limits<double>::infinity();
+  }
+
+  // `n` neighbouring values at once: a plain float four at a time.
+  void run(const T* in, float* out, std::size_t n) const {
+    std::size_t j = 0;
+    if constexpr (std::is_same_v<T, float>) {
+      if (plain_floats_ && few_ && !ranged_) {
+        const __m128 mark0 = _mm_set1_ps(marks_float_[0]), mark1 = _mm_set1_ps(marks_float_[1]);
+        const __m128 marker = _mm_set1_ps(missing_value);
+        for (; j + 4 <= n; j += 4) {
+          const __m128 x = _mm_loadu_ps(in + j);
+          const __m128 missing =
+              _mm_or_ps(_mm_cmpunord_ps(x, x), _mm_or_ps(_mm_cmpeq_ps(x, mark0), _mm_cmpeq_ps(x, mark1)));
+          _mm_storeu_ps(out + j, _mm_or_ps(_mm_and_ps(missing, marker), _mm_andnot_ps(missing, x)));
+        }
+      }
+    }
+    for (; j < n; ++j) out[j] = (*this)(in[j]);
+  }
 
   float operator()(T raw) const {
+    if constexpr (std::is_same_v<T, float>) {
+      if (plain_floats_ && few_) {
+        const float x = raw;
+        if (x != x || x == marks_float_[0] || x == marks_float_[1]) return missing_value;
+        if (ranged_ && (static_cast<double>(x) < rule_.low || static_cast<double>(x) > rule_.high)) return missing_value;
+        return x;
+      }
+    }
     const double v = static_cast<double>(raw);
-    if (std::isnan(v)) return missing_value;
-    for (double m : rule_.missing)
-      if (v == m) return missing_value;
+    if (std::isnan(v) || is_marked(v)) return missing_value;
     const double unpacked = rule_.packed ? v * rule_.scale + rule_.offset : v;
     const double tested = rule_.range_unpacked ? unpacked : v;
     if (tested < rule_.low || tested > rule_.high || std::isnan(unpacked)) return missing_value;
@@ -492,8 +537,17 @@ class ValueReader {
   }
 
  private:
+  bool is_marked(double v) const {
+    if (few_) return v == marks_[0] || v == marks_[1];
+    return std::find(rule_.missing.begin(), rule_.missing.end(), v) != rule_.missing.end();
+  }
+
   const ValueRule& rule_;
   bool plain_floats_;
+  std::array<double, 2> marks_{};
+  std::array<float, 2> marks_float_{};
+  bool few_ = false;
+  bool ranged_ = false;
 };
 
 // The time steps of the variable, some at a time: each slab holds the values
@@ -570,24 +624,32 @@ bool read_values(int nc, const Shape& s, const ValueRule& rule, std::vector<std:
   const std::size_t cells = nouter * ninner;
   const auto offset = [&](std::size_t c) { return slabs.cell_offset(c / ninner, c % ninner); };
 
+  // The cells without a value so far, fewer and fewer as the years go by:
+  // in the end the ocean.
+  struct OpenCell {
+    std::size_t cell, offset;
+  };
   std::vector<unsigned char> has_value(cells, 0);
-  std::size_t open_cells = cells;
-  for (std::size_t first = 0; first < years && open_cells > 0; first += slabs.per_slab()) {
+  std::vector<OpenCell> open(cells);
+  for (std::size_t c = 0; c < cells; ++c) open[c] = {c, offset(c)};
+  for (std::size_t first = 0; first < years && !open.empty(); first += slabs.per_slab()) {
     const std::size_t count = std::min(slabs.per_slab(), years - first);
     if (!slabs.read(first, count, buffer, error)) return false;
     const T* raw = reinterpret_cast<const T*>(buffer.data());
-    for (std::size_t c = 0; c < cells; ++c) {
-      if (has_value[c] != 0) continue;
-      const T* cell = raw + offset(c);
-      for (std::size_t t = 0; t < count; ++t) {
-        if (value(cell[t * slabs.time_stride()]) != missing_value) {
-          has_value[c] = 1;
-          --open_cells;
-          break;
+    for (std::size_t t = 0; t < count; ++t) {
+      const T* year = raw + t * slabs.time_stride();
+      std::size_t still_open = 0;
+      for (const OpenCell& o : open) {
+        if (value(year[o.offset]) != missing_value) {
+          has_value[o.cell] = 1;
+        } else {
+          open[still_open++] = o;
         }
       }
+      open.resize(still_open);
     }
   }
+  open = {};
   std::vector<std::size_t> land_offsets;
   for (std::size_t c = 0; c < cells; ++c) {
     if (has_value[c] == 0) continue;
@@ -600,6 +662,21 @@ bool read_values(int nc, const Shape& s, const ValueRule& rule, std::vector<std:
   }
   has_value = {};
 
+  // Grid points whose cells lie side by side in a year (a stretch of land
+  // along a row where time is the outer dimension) are taken together.
+  struct Run {
+    std::size_t offset, first, length;  // in the year, in the row, grid points
+  };
+  std::vector<Run> runs;
+  for (std::size_t k = 0; k < land_offsets.size(); ++k) {
+    if (!runs.empty() && runs.back().first + runs.back().length == k &&
+        runs.back().offset + runs.back().length == land_offsets[k]) {
+      ++runs.back().length;
+    } else {
+      runs.push_back({land_offsets[k], k, 1});
+    }
+  }
+
   recon.RECON = ReconStore(land_cells.size());
   for (std::size_t first = 0; first < years; first += slabs.per_slab()) {
     const std::size_t count = std::min(slabs.per_slab(), years - first);
@@ -607,8 +684,8 @@ bool read_values(int nc, const Shape& s, const ValueRule& rule, std::vector<std:
     const T* raw = reinterpret_cast<const T*>(buffer.data());
     for (std::size_t t = 0; t < count; ++t) {
       const T* year = raw + t * slabs.time_stride();
-      const std::span<float> row = recon.RECON.next_row();
-      for (std::size_t k = 0; k < land_offsets.size(); ++k) row[k] = value(year[land_offsets[k]]);
+      float* row = recon.RECON.next_row().data();
+      for (const Run& r : runs) value.run(year + r.offset, row + r.first, r.length);
       recon.RECON.keep_row();
     }
   }
