@@ -95,8 +95,9 @@ class HeaderCursor {
 ClassicExtent classic_extent(std::string_view bytes) {
   ClassicExtent extent;
   if (bytes.size() < 4) {
-    // Too few bytes to tell; a file this short is no classic file at all.
-    if (std::string_view("CDF").starts_with(bytes.substr(0, 3))) extent.kind = ClassicExtent::Kind::need_more;
+    // The first bytes of a classic file, cut short; an empty file is none.
+    if (!bytes.empty() && std::string_view("CDF").starts_with(bytes.substr(0, 3)))
+      extent.kind = ClassicExtent::Kind::need_more;
     return extent;
   }
   const char version = bytes[3];
@@ -113,17 +114,12 @@ ClassicExtent classic_extent(std::string_view bytes) {
   }
   h.skip_attributes();
 
-  struct Var {
-    bool record = false;
-    std::uint64_t slice = 0;  // bytes of its values, of one record for a record variable
-    std::uint64_t begin = 0;
-  };
-  std::vector<Var> vars;
+  std::vector<ClassicVariable>& vars = extent.variables;
   const std::uint64_t nvars = h.list(0x0B);
   for (std::uint64_t i = 0; i < nvars && !h.short_of_bytes && !h.bad; ++i) {
     h.skip_name();
     const std::uint64_t rank = h.count();
-    Var v;
+    ClassicVariable v;
     v.slice = 1;
     for (std::uint64_t d = 0; d < rank && !h.short_of_bytes; ++d) {
       const std::uint64_t id = h.count();
@@ -145,25 +141,26 @@ ClassicExtent classic_extent(std::string_view bytes) {
     v.begin = h.number(version == 1 ? 4 : 8);
     vars.push_back(v);
   }
-  if (h.short_of_bytes) {
-    extent.kind = ClassicExtent::Kind::need_more;
+  if (h.short_of_bytes || h.bad) {
+    extent.kind = h.short_of_bytes ? ClassicExtent::Kind::need_more : ClassicExtent::Kind::not_classic;
+    vars.clear();
     return extent;
   }
-  if (h.bad) return extent;
 
   // One record holds a slice of every record variable, each padded to 4
   // bytes, unless it is the only one.
   std::uint64_t record_bytes = 0, record_vars = 0;
-  for (const Var& v : vars) {
+  for (const ClassicVariable& v : vars) {
     if (!v.record) continue;
     ++record_vars;
     record_bytes = plus(record_bytes, padded(v.slice));
   }
   if (record_vars == 1)
-    for (const Var& v : vars)
+    for (const ClassicVariable& v : vars)
       if (v.record) record_bytes = v.slice;
+  extent.record_bytes = record_bytes;
   extent.kind = ClassicExtent::Kind::known;
-  for (const Var& v : vars) {
+  for (const ClassicVariable& v : vars) {
     std::uint64_t end = v.begin;
     if (!v.record) {
       end = plus(end, v.slice);

@@ -8,8 +8,18 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace driver {
+
+// Where a variable's values lie in a classic file: all together from
+// `begin`, or, for a variable over the record (unlimited) dimension, one
+// slice of `slice` bytes per record, records `record_bytes` apart.
+struct ClassicVariable {
+  bool record = false;
+  std::uint64_t begin = 0;
+  std::uint64_t slice = 0;  // bytes of all its values, or of one record's
+};
 
 struct ClassicExtent {
   enum class Kind {
@@ -19,6 +29,10 @@ struct ClassicExtent {
   };
   Kind kind = Kind::not_classic;
   std::uint64_t end = 0;  // the end of the last value; UINT64_MAX where it overflows
+  // With known: each variable, in the order of their ids, and the bytes from
+  // one record to the next.
+  std::vector<ClassicVariable> variables;
+  std::uint64_t record_bytes = 0;
 };
 
 // The extent of the file whose first bytes are `bytes`.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -289,9 +290,14 @@ bool shape_of(int nc, int var, Shape& s, std::string& error) {
         if (dim(s, d).role == Role::none) neither.push_back(d);
       if (neither.size() == 1) single = neither;
     }
-    if (single.size() != 1)
-      return fail(single.empty() ? "has a fourth dimension longer than 1; only one of length 1 can be passed over"
-                                 : "has more than one dimension of length 1 that could be passed over");
+    // A latitude or longitude of one step passed over where another
+    // dimension is neither: that one is the fourth, and too long.
+    const bool horizontal_single = single.size() == 1 && dim(s, single.front()).role != Role::none &&
+                                   std::any_of(others.begin(), others.end(),
+                                               [&](int d) { return dim(s, d).role == Role::none; });
+    if (single.empty() || horizontal_single)
+      return fail("has a fourth dimension longer than 1; only one of length 1 can be passed over");
+    if (single.size() != 1) return fail("has more than one dimension of length 1 that could be passed over");
     others.erase(std::find(others.begin(), others.end(), single.front()));
   }
   if (others.size() != 2)
@@ -550,11 +556,90 @@ class ValueReader {
   bool ranged_ = false;
 };
 
+// A classic file as this reader sees it besides the library: its layout,
+// and the file (or the memory) to read values from.
+struct ClassicFile {
+  ClassicExtent extent;
+  textio::SystemFile file;
+  std::string_view memory;
+  bool direct = true;  // values may be read straight from the file
+};
+
+// Where a year's values of the variable lie in a classic file, when they lie
+// together in the variable's own order: time is its outer dimension, and the
+// year holds every cell.
+struct DirectYears {
+  bool usable = false;
+  std::uint64_t begin = 0, stride = 0, bytes = 0;  // year t at begin + t * stride
+};
+
+DirectYears direct_years(const ClassicFile& classic, const Shape& s, std::size_t element_bytes) {
+  DirectYears d;
+  if (!classic.direct || classic.extent.kind != ClassicExtent::Kind::known || s.time != 0 || s.var < 0 ||
+      static_cast<std::size_t>(s.var) >= classic.extent.variables.size())
+    return d;
+  const ClassicVariable& v = classic.extent.variables[static_cast<std::size_t>(s.var)];
+  std::uint64_t year_bytes = element_bytes;
+  for (std::size_t k = 1; k < s.dims.size(); ++k) year_bytes *= s.dims[k].length;
+  const std::uint64_t years = dim(s, s.time).length;
+  // The header's own account must agree, else the library reads.
+  if (v.record ? v.slice != year_bytes : (years == 0 || v.slice != year_bytes * years)) return d;
+  d.usable = true;
+  d.begin = v.begin;
+  d.stride = v.record ? classic.extent.record_bytes : year_bytes;
+  d.bytes = year_bytes;
+  return d;
+}
+
+// Big-endian values of a classic file in the processor's order.
+void to_native_order(unsigned char* bytes, std::size_t n, std::size_t width) {
+  if constexpr (std::endian::native == std::endian::big) return;
+  switch (width) {
+    case 2:
+      for (std::size_t i = 0; i < n; i += 2) std::swap(bytes[i], bytes[i + 1]);
+      break;
+    case 4: {
+      // Four values at a time: the bytes of each 16-bit half turned, then
+      // the two halves.
+      std::size_t i = 0;
+      for (; i + 16 <= n; i += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+        x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xB1), 0xB1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), x);
+      }
+      for (; i < n; i += 4) {
+        std::uint32_t x;
+        std::memcpy(&x, bytes + i, 4);
+        x = __builtin_bswap32(x);
+        std::memcpy(bytes + i, &x, 4);
+      }
+      break;
+    }
+    case 8:
+      for (std::size_t i = 0; i < n; i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, bytes + i, 8);
+        x = __builtin_bswap64(x);
+        std::memcpy(bytes + i, &x, 8);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
 // The time steps of the variable, some at a time: each slab holds the values
-// of consecutive years for every cell, in the variable's own order.
+// of consecutive years for every cell, in the variable's own order. Where a
+// classic file keeps each year's values together, they are read straight
+// from it (the library would copy them once more and turn their bytes one
+// value at a time, which doubles the cost of the reading); elsewhere the
+// library reads them.
 class Slabs {
  public:
-  Slabs(int nc, const Shape& s, std::size_t element_bytes) : nc_(nc), s_(s), element_bytes_(element_bytes) {
+  Slabs(int nc, const Shape& s, std::size_t element_bytes, ClassicFile& classic)
+      : nc_(nc), s_(s), element_bytes_(element_bytes), classic_(classic),
+        direct_(direct_years(classic, s, element_bytes)) {
     cells_ = dim(s, s.outer).length * dim(s, s.inner).length;
     const std::size_t years = dim(s, s.time).length;
     constexpr std::size_t budget_bytes = std::size_t{8} << 20;
@@ -588,6 +673,7 @@ class Slabs {
     start[static_cast<std::size_t>(s_.time)] = first;
     counts[static_cast<std::size_t>(s_.time)] = count;
     buffer.resize(std::max<std::size_t>(per_slab_ * cells_ * element_bytes_, 1));
+    if (direct_.usable) return read_direct(first, count, buffer.data(), error);
     const int status = count == per_slab_
                            ? nc_get_vara(nc_, s_.var, start.data(), counts.data(), buffer.data())
                            : nc_get_varm(nc_, s_.var, start.data(), counts.data(), steps.data(), map.data(),
@@ -596,9 +682,47 @@ class Slabs {
   }
 
  private:
+  // Years first .. first + count - 1 from the classic file itself: one read
+  // where the years follow one another, else one per year.
+  bool read_direct(std::size_t first, std::size_t count, unsigned char* into, std::string& error) const {
+    const bool together = direct_.stride == direct_.bytes;
+    for (std::size_t t = 0; t < count; t += together ? count : 1) {
+      const std::uint64_t at = direct_.begin + (first + t) * direct_.stride;
+      const std::uint64_t n = together ? count * direct_.bytes : direct_.bytes;
+      unsigned char* to = into + t * direct_.bytes;
+      if (!classic_.memory.empty()) {
+        if (at > classic_.memory.size() || n > classic_.memory.size() - at) return cut_short(error);
+        std::memcpy(to, classic_.memory.data() + at, n);
+        continue;
+      }
+      if (const int err = classic_.file.seek(static_cast<std::int64_t>(at)); err != 0) {
+        error = "the values of " + s_.name + " cannot be read: " + textio::system_error_text(err);
+        return false;
+      }
+      for (std::uint64_t done = 0; done < n;) {
+        std::size_t got = 0;
+        if (const int err = classic_.file.read(reinterpret_cast<char*>(to + done), n - done, got); err != 0) {
+          error = "the values of " + s_.name + " cannot be read: " + textio::system_error_text(err);
+          return false;
+        }
+        if (got == 0) return cut_short(error);
+        done += got;
+      }
+    }
+    to_native_order(into, count * direct_.bytes, element_bytes_);
+    return true;
+  }
+
+  bool cut_short(std::string& error) const {
+    error = "the values of " + s_.name + " cannot be read: the file ends before them";
+    return false;
+  }
+
   int nc_;
   const Shape& s_;
   std::size_t element_bytes_;
+  ClassicFile& classic_;
+  DirectYears direct_;
   std::size_t cells_ = 0, per_slab_ = 1;
   std::vector<std::size_t> strides_;
 };
@@ -608,8 +732,8 @@ class Slabs {
 // store, which thus holds no ocean. `land_cells` receives the cells that
 // became grid points, as outer * inner length + inner.
 template <typename T>
-bool read_values(int nc, const Shape& s, const ValueRule& rule, std::vector<std::size_t>& land_cells,
-                 Reconstruction& recon, std::string& error) {
+bool read_values(int nc, const Shape& s, const ValueRule& rule, ClassicFile& classic,
+                 std::vector<std::size_t>& land_cells, Reconstruction& recon, std::string& error) {
   const std::size_t nouter = dim(s, s.outer).length, ninner = dim(s, s.inner).length;
   const std::size_t years = dim(s, s.time).length;
   recon.RECON = ReconStore(0);
@@ -618,7 +742,7 @@ bool read_values(int nc, const Shape& s, const ValueRule& rule, std::vector<std:
     error = "the variable " + s.name + " has more cells than memory can hold";
     return false;
   }
-  const Slabs slabs(nc, s, sizeof(T));
+  const Slabs slabs(nc, s, sizeof(T), classic);
   const ValueReader<T> value(rule);
   std::vector<unsigned char> buffer;
   const std::size_t cells = nouter * ninner;
@@ -724,13 +848,13 @@ bool cell_coordinates(int nc, const Shape& s, const std::vector<std::size_t>& la
 }
 
 template <typename T>
-bool read_as(int nc, const Shape& s, std::vector<std::size_t>& land_cells, Reconstruction& recon,
-             std::string& error) {
-  return read_values<T>(nc, s, rule_of(nc, s), land_cells, recon, error);
+bool read_as(int nc, const Shape& s, ClassicFile& classic, std::vector<std::size_t>& land_cells,
+             Reconstruction& recon, std::string& error) {
+  return read_values<T>(nc, s, rule_of(nc, s), classic, land_cells, recon, error);
 }
 
-bool read_grid(int nc, std::string_view variable, GridPoints& grid, Reconstruction& recon, NetcdfSummary& summary,
-               NetcdfRead& outcome, std::string& error) {
+bool read_grid(int nc, std::string_view variable, ClassicFile& classic, GridPoints& grid, Reconstruction& recon,
+               NetcdfSummary& summary, NetcdfRead& outcome, std::string& error) {
   Shape s;
   if (!choose_variable(nc, variable, s, outcome, error)) return false;
   summary.variable = shape_text(s, false);
@@ -743,16 +867,16 @@ bool read_grid(int nc, std::string_view variable, GridPoints& grid, Reconstructi
   std::vector<std::size_t> land_cells;
   bool read = false;
   switch (s.type) {
-    case NC_BYTE: read = read_as<signed char>(nc, s, land_cells, recon, error); break;
-    case NC_UBYTE: read = read_as<unsigned char>(nc, s, land_cells, recon, error); break;
-    case NC_SHORT: read = read_as<short>(nc, s, land_cells, recon, error); break;
-    case NC_USHORT: read = read_as<unsigned short>(nc, s, land_cells, recon, error); break;
-    case NC_INT: read = read_as<int>(nc, s, land_cells, recon, error); break;
-    case NC_UINT: read = read_as<unsigned int>(nc, s, land_cells, recon, error); break;
-    case NC_INT64: read = read_as<long long>(nc, s, land_cells, recon, error); break;
-    case NC_UINT64: read = read_as<unsigned long long>(nc, s, land_cells, recon, error); break;
-    case NC_FLOAT: read = read_as<float>(nc, s, land_cells, recon, error); break;
-    default: read = read_as<double>(nc, s, land_cells, recon, error); break;
+    case NC_BYTE: read = read_as<signed char>(nc, s, classic, land_cells, recon, error); break;
+    case NC_UBYTE: read = read_as<unsigned char>(nc, s, classic, land_cells, recon, error); break;
+    case NC_SHORT: read = read_as<short>(nc, s, classic, land_cells, recon, error); break;
+    case NC_USHORT: read = read_as<unsigned short>(nc, s, classic, land_cells, recon, error); break;
+    case NC_INT: read = read_as<int>(nc, s, classic, land_cells, recon, error); break;
+    case NC_UINT: read = read_as<unsigned int>(nc, s, classic, land_cells, recon, error); break;
+    case NC_INT64: read = read_as<long long>(nc, s, classic, land_cells, recon, error); break;
+    case NC_UINT64: read = read_as<unsigned long long>(nc, s, classic, land_cells, recon, error); break;
+    case NC_FLOAT: read = read_as<float>(nc, s, classic, land_cells, recon, error); break;
+    default: read = read_as<double>(nc, s, classic, land_cells, recon, error); break;
   }
   if (!read || !cell_coordinates(nc, s, land_cells, grid, error)) return false;
   summary.cells = static_cast<std::int64_t>(dim(s, s.outer).length * dim(s, s.inner).length);
@@ -768,11 +892,14 @@ bool read_grid(int nc, std::string_view variable, GridPoints& grid, Reconstructi
 // short opens, and would read as zeros where its values are missing. The
 // header is read from the file's start, more of it as far as it goes on.
 // `hdf5` says whether the file begins as a NetCDF-4 (HDF5) file does.
-bool whole_file(const NetcdfSource& source, bool& hdf5, std::string& error) {
+// `classic` receives the layout of a classic file, and the file open.
+bool whole_file(const NetcdfSource& source, ClassicFile& classic, bool& hdf5, std::string& error) {
   std::string_view bytes(source.memory.data(), source.memory.size());
   std::int64_t size = static_cast<std::int64_t>(bytes.size());
   std::string head;
-  textio::SystemFile file;
+  textio::SystemFile& file = classic.file;
+  classic.memory = bytes;
+  classic.direct = source.direct_reading;
   if (source.memory.empty()) {
     textio::FileFacts facts;
     if (file.open(source.path, textio::SystemFile::Access::read) != 0 || file.facts(facts) != 0 ||
@@ -796,7 +923,10 @@ bool whole_file(const NetcdfSource& source, bool& hdf5, std::string& error) {
     const ClassicExtent extent = classic_extent(bytes.substr(0, std::min(bytes.size(), wanted)));
     if (extent.kind == ClassicExtent::Kind::not_classic) return true;
     if (extent.kind == ClassicExtent::Kind::known) {
-      if (extent.end <= static_cast<std::uint64_t>(size)) return true;
+      if (extent.end <= static_cast<std::uint64_t>(size)) {
+        classic.extent = extent;
+        return true;
+      }
       error = "is cut short: its header places values up to byte " +
               (extent.end == std::numeric_limits<std::uint64_t>::max() ? std::string("2^64")
                                                                        : std::to_string(extent.end)) +
@@ -816,7 +946,8 @@ NetcdfRead read_netcdf_grid(const NetcdfSource& source, std::string_view variabl
                             Reconstruction& recon, NetcdfSummary& summary) {
   NetcdfRead outcome;
   bool hdf5 = false;
-  if (std::string error; !whole_file(source, hdf5, error)) {
+  ClassicFile classic;
+  if (std::string error; !whole_file(source, classic, hdf5, error)) {
     outcome.status = NetcdfRead::Status::bad_file;
     outcome.message = error;
     return outcome;
@@ -838,7 +969,7 @@ NetcdfRead read_netcdf_grid(const NetcdfSource& source, std::string_view variabl
     return outcome;
   }
   std::string error;
-  if (!read_grid(file.id, variable, grid, recon, summary, outcome, error) &&
+  if (!read_grid(file.id, variable, classic, grid, recon, summary, outcome, error) &&
       outcome.status == NetcdfRead::Status::done) {
     outcome.status = NetcdfRead::Status::bad_file;
     outcome.message = error;

@@ -46,6 +46,10 @@ bool netcdf_supported();
 struct NetcdfSource {
   std::string path;
   std::span<const char> memory;
+  // The values of a classic file are read straight from it where they lie
+  // in the variable's order; false leaves all reading to the library, the
+  // general way that the direct one is tested against.
+  bool direct_reading = true;
 };
 
 // What the reading found besides the grid points and the years.

@@ -50,6 +50,7 @@ const std::string usage =
     "usage: fauxcrn\n"
     "       fauxcrn --coords FILE --order lat-lon|lon-lat --recon FILE --region ID\n"
     "               [--out-dir DIR] [--quiet]\n"
+    "       fauxcrn --netcdf FILE [--variable NAME] --region ID [--out-dir DIR] [--quiet]\n"
     "       fauxcrn --help | --version\n";
 
 // The dialogue's console as batch mode shows it: without the introduction,

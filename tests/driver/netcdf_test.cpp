@@ -560,8 +560,12 @@ std::string values_cdl(std::string_view type, std::string_view attributes, std::
                        std::string_view second) {
   std::string lon, later;
   for (std::size_t k = 0; k < n; ++k) {
-    lon += (k > 0 ? ", " : "") + std::to_string(k % 360);
-    later += (k > 0 ? ", " : "") + std::string(second);
+    if (k > 0) {
+      lon += ", ";
+      later += ", ";
+    }
+    lon += std::to_string(k % 360);
+    later += second;
   }
   return "netcdf v {\ndimensions:\n  time = 2 ;\n  lat = 1 ;\n  lon = " + std::to_string(n) +
          " ;\nvariables:\n  int time(time) ;\n    time:units = \"years\" ;\n  float lat(lat) ;\n    lat:units = "
@@ -780,8 +784,9 @@ TEST_F(NetcdfBadFiles, EndTheRunWithAMessageAndNoFiles) {
       // A file cut short holds fewer values than its header promises; those
       // it lacks are no zeros.
       {"a classic file cut inside its data", [&] { return cut(examples / "sw_recon.nc", 30000, "cut.nc"); }, "", 1,
-       ""},
-      {"a classic file cut inside its header", [&] { return cut(examples / "sw_recon.nc", 300, "cut.nc"); }, "", 1, ""},
+       "is cut short: its header places values up to byte 58312, and the file holds 30000 bytes"},
+      {"a classic file cut inside its header", [&] { return cut(examples / "sw_recon.nc", 300, "cut.nc"); }, "", 1,
+       "is cut short: it ends inside its header"},
       {"a netCDF-4 file cut short",
        [&] {
          const fs::path whole = make_file("whole.nc", big_nc4, "nc4");

@@ -775,7 +775,19 @@ TEST_F(Program, MemoryRunningOutEndsWithTheReport) {
   for (int y = 0; y < years; ++y) recon += std::to_string(1000 + y) + values + "\n";
   write_file(work_ / "xy.txt", xy);
   write_file(work_ / "recon.txt", recon);
-  const Exit e = run("xy.txt\n1\nrecon.txt\nSW\n\n", 60, std::uint64_t{32} << 20);
+  // The limit leaves the program the address space it starts in (the shared
+  // libraries of a build with NetCDF take tens of megabytes of it) and 20
+  // MiB more, which 24 MB of values overrun.
+  std::uint64_t start = std::uint64_t{8} << 20;
+  for (;; start += std::uint64_t{4} << 20) {
+    ASSERT_LT(start, std::uint64_t{1} << 30) << "the program does not start in 1 GiB of address space";
+    test_support::ChildRun version;
+    version.program = program;
+    version.argv = {"fauxcrn", "--version"};
+    version.memory_bytes = start;
+    if (test_support::run_child(version).status == 0) break;
+  }
+  const Exit e = run("xy.txt\n1\nrecon.txt\nSW\n\n", 60, start + (std::uint64_t{20} << 20));
   EXPECT_EQ(0, e.signal);
   EXPECT_EQ(255, e.status);
   EXPECT_EQ("? Run-time error:\n? Not enough memory for the data\n", e.err);
