@@ -505,22 +505,43 @@ class ValueReader {
     ranged_ = r.low != -std::numeric_limits<double>::infinity() || r.high != std::numeric_limits<double>::infinity();
   }
 
+  // The value whose bytes begin at `p`, in the processor's order or, with
+  // `big_endian`, in a classic file's.
+  float at(const unsigned char* p, bool big_endian) const {
+    T raw;
+    if (big_endian && sizeof(T) > 1 && std::endian::native != std::endian::big) {
+      unsigned char turned[sizeof(T)];
+      for (std::size_t b = 0; b < sizeof(T); ++b) turned[b] = p[sizeof(T) - 1 - b];
+      std::memcpy(&raw, turned, sizeof raw);
+    } else {
+      std::memcpy(&raw, p, sizeof raw);
+    }
+    return (*this)(raw);
+  }
+
   // `n` neighbouring values at once: a plain float four at a time.
-  void run(const T* in, float* out, std::size_t n) const {
+  void run(const unsigned char* in, float* out, std::size_t n, bool big_endian) const {
     std::size_t j = 0;
     if constexpr (std::is_same_v<T, float>) {
       if (plain_floats_ && few_ && !ranged_) {
+        const bool turn = big_endian && std::endian::native != std::endian::big;
         const __m128 mark0 = _mm_set1_ps(marks_float_[0]), mark1 = _mm_set1_ps(marks_float_[1]);
         const __m128 marker = _mm_set1_ps(missing_value);
         for (; j + 4 <= n; j += 4) {
-          const __m128 x = _mm_loadu_ps(in + j);
+          __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + j * 4));
+          if (turn) {
+            // The bytes of each 16-bit half turned, then the two halves.
+            bits = _mm_or_si128(_mm_slli_epi16(bits, 8), _mm_srli_epi16(bits, 8));
+            bits = _mm_shufflehi_epi16(_mm_shufflelo_epi16(bits, 0xB1), 0xB1);
+          }
+          const __m128 x = _mm_castsi128_ps(bits);
           const __m128 missing =
               _mm_or_ps(_mm_cmpunord_ps(x, x), _mm_or_ps(_mm_cmpeq_ps(x, mark0), _mm_cmpeq_ps(x, mark1)));
           _mm_storeu_ps(out + j, _mm_or_ps(_mm_and_ps(missing, marker), _mm_andnot_ps(missing, x)));
         }
       }
     }
-    for (; j < n; ++j) out[j] = (*this)(in[j]);
+    for (; j < n; ++j) out[j] = at(in + j * sizeof(T), big_endian);
   }
 
   float operator()(T raw) const {
@@ -591,50 +612,21 @@ DirectYears direct_years(const ClassicFile& classic, const Shape& s, std::size_t
   return d;
 }
 
-// Big-endian values of a classic file in the processor's order.
-void to_native_order(unsigned char* bytes, std::size_t n, std::size_t width) {
-  if constexpr (std::endian::native == std::endian::big) return;
-  switch (width) {
-    case 2:
-      for (std::size_t i = 0; i < n; i += 2) std::swap(bytes[i], bytes[i + 1]);
-      break;
-    case 4: {
-      // Four values at a time: the bytes of each 16-bit half turned, then
-      // the two halves.
-      std::size_t i = 0;
-      for (; i + 16 <= n; i += 16) {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
-        x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xB1), 0xB1);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), x);
-      }
-      for (; i < n; i += 4) {
-        std::uint32_t x;
-        std::memcpy(&x, bytes + i, 4);
-        x = __builtin_bswap32(x);
-        std::memcpy(bytes + i, &x, 4);
-      }
-      break;
-    }
-    case 8:
-      for (std::size_t i = 0; i < n; i += 8) {
-        std::uint64_t x;
-        std::memcpy(&x, bytes + i, 8);
-        x = __builtin_bswap64(x);
-        std::memcpy(bytes + i, &x, 8);
-      }
-      break;
-    default:
-      break;
-  }
-}
+// A slab of years as the reading sees it: year t (from the slab's first) at
+// base + t * year_bytes, its values in the variable's own order, in the
+// processor's byte order or a classic file's.
+struct SlabView {
+  const unsigned char* base = nullptr;
+  std::size_t year_bytes = 0;
+  bool big_endian = false;
+};
 
 // The time steps of the variable, some at a time: each slab holds the values
-// of consecutive years for every cell, in the variable's own order. Where a
-// classic file keeps each year's values together, they are read straight
-// from it (the library would copy them once more and turn their bytes one
-// value at a time, which doubles the cost of the reading); elsewhere the
-// library reads them.
+// of consecutive years for every cell. Where a classic file keeps each
+// year's values together, they are seen in the file itself, in memory and
+// in its byte order (the library would copy them twice more and turn their
+// bytes one value at a time, which doubles the cost of the reading);
+// elsewhere the library reads them into a buffer.
 class Slabs {
  public:
   Slabs(int nc, const Shape& s, std::size_t element_bytes, ClassicFile& classic)
@@ -655,15 +647,16 @@ class Slabs {
   }
 
   std::size_t per_slab() const { return per_slab_; }
-  std::size_t time_stride() const { return strides_[static_cast<std::size_t>(s_.time)]; }
-  // The place in a slab of cell (o, i) in its first year.
+  // The place in a year of cell (o, i), in bytes.
   std::size_t cell_offset(std::size_t o, std::size_t i) const {
-    return o * strides_[static_cast<std::size_t>(s_.outer)] + i * strides_[static_cast<std::size_t>(s_.inner)];
+    return (o * strides_[static_cast<std::size_t>(s_.outer)] + i * strides_[static_cast<std::size_t>(s_.inner)]) *
+           element_bytes_;
   }
 
-  // Reads years first .. first + count - 1 (count at most per_slab()) into
-  // `buffer`; a slab of fewer years keeps the places of a whole one.
-  bool read(std::size_t first, std::size_t count, std::vector<unsigned char>& buffer, std::string& error) const {
+  // Years first .. first + count - 1 (count at most per_slab()), seen
+  // through `view` until the next read.
+  bool read(std::size_t first, std::size_t count, SlabView& view, std::string& error) {
+    if (direct_.usable) return see_directly(first, count, view, error);
     std::vector<std::size_t> start(s_.dims.size(), 0), counts(s_.dims.size());
     std::vector<std::ptrdiff_t> steps(s_.dims.size(), 1), map(s_.dims.size());
     for (std::size_t d = 0; d < s_.dims.size(); ++d) {
@@ -672,50 +665,36 @@ class Slabs {
     }
     start[static_cast<std::size_t>(s_.time)] = first;
     counts[static_cast<std::size_t>(s_.time)] = count;
-    buffer.resize(std::max<std::size_t>(per_slab_ * cells_ * element_bytes_, 1));
-    if (direct_.usable) return read_direct(first, count, buffer.data(), error);
+    buffer_.resize(std::max<std::size_t>(per_slab_ * cells_ * element_bytes_, 1));
+    // A slab of fewer years keeps the places of a whole one.
     const int status = count == per_slab_
-                           ? nc_get_vara(nc_, s_.var, start.data(), counts.data(), buffer.data())
+                           ? nc_get_vara(nc_, s_.var, start.data(), counts.data(), buffer_.data())
                            : nc_get_varm(nc_, s_.var, start.data(), counts.data(), steps.data(), map.data(),
-                                         buffer.data());
+                                         buffer_.data());
+    view = {buffer_.data(), strides_[static_cast<std::size_t>(s_.time)] * element_bytes_, false};
     return succeeded(status, "the values of " + s_.name, error);
   }
 
  private:
-  // Years first .. first + count - 1 from the classic file itself: one read
-  // where the years follow one another, else one per year.
-  bool read_direct(std::size_t first, std::size_t count, unsigned char* into, std::string& error) const {
-    const bool together = direct_.stride == direct_.bytes;
-    for (std::size_t t = 0; t < count; t += together ? count : 1) {
-      const std::uint64_t at = direct_.begin + (first + t) * direct_.stride;
-      const std::uint64_t n = together ? count * direct_.bytes : direct_.bytes;
-      unsigned char* to = into + t * direct_.bytes;
-      if (!classic_.memory.empty()) {
-        if (at > classic_.memory.size() || n > classic_.memory.size() - at) return cut_short(error);
-        std::memcpy(to, classic_.memory.data() + at, n);
-        continue;
-      }
-      if (const int err = classic_.file.seek(static_cast<std::int64_t>(at)); err != 0) {
-        error = "the values of " + s_.name + " cannot be read: " + textio::system_error_text(err);
+  bool see_directly(std::size_t first, std::size_t count, SlabView& view, std::string& error) {
+    // The file was checked to hold every value its header places.
+    const std::uint64_t at = direct_.begin + first * direct_.stride;
+    const std::uint64_t n = (count - 1) * direct_.stride + direct_.bytes;
+    if (!classic_.memory.empty()) {
+      if (at > classic_.memory.size() || n > classic_.memory.size() - at) {
+        error = "the values of " + s_.name + " cannot be read: the file ends before them";
         return false;
       }
-      for (std::uint64_t done = 0; done < n;) {
-        std::size_t got = 0;
-        if (const int err = classic_.file.read(reinterpret_cast<char*>(to + done), n - done, got); err != 0) {
-          error = "the values of " + s_.name + " cannot be read: " + textio::system_error_text(err);
-          return false;
-        }
-        if (got == 0) return cut_short(error);
-        done += got;
-      }
+      view = {reinterpret_cast<const unsigned char*>(classic_.memory.data() + at), direct_.stride, true};
+      return true;
     }
-    to_native_order(into, count * direct_.bytes, element_bytes_);
+    file_view_.close();
+    if (const int err = file_view_.open(classic_.file, static_cast<std::int64_t>(at), n); err != 0) {
+      error = "the values of " + s_.name + " cannot be read: " + textio::system_error_text(err);
+      return false;
+    }
+    view = {reinterpret_cast<const unsigned char*>(file_view_.data()), direct_.stride, true};
     return true;
-  }
-
-  bool cut_short(std::string& error) const {
-    error = "the values of " + s_.name + " cannot be read: the file ends before them";
-    return false;
   }
 
   int nc_;
@@ -725,6 +704,8 @@ class Slabs {
   DirectYears direct_;
   std::size_t cells_ = 0, per_slab_ = 1;
   std::vector<std::size_t> strides_;
+  std::vector<unsigned char> buffer_;
+  textio::FileView file_view_;
 };
 
 // Reads every year of the variable twice: first to find the cells with at
@@ -742,36 +723,48 @@ bool read_values(int nc, const Shape& s, const ValueRule& rule, ClassicFile& cla
     error = "the variable " + s.name + " has more cells than memory can hold";
     return false;
   }
-  const Slabs slabs(nc, s, sizeof(T), classic);
+  Slabs slabs(nc, s, sizeof(T), classic);
   const ValueReader<T> value(rule);
-  std::vector<unsigned char> buffer;
+  SlabView slab;
   const std::size_t cells = nouter * ninner;
   const auto offset = [&](std::size_t c) { return slabs.cell_offset(c / ninner, c % ninner); };
 
   // The cells without a value so far, fewer and fewer as the years go by:
-  // in the end the ocean.
-  struct OpenCell {
-    std::size_t cell, offset;
+  // in the end the ocean. They are looked at in runs of neighbours, each
+  // run's values read together as the conversion reads them.
+  struct OpenRun {
+    std::size_t offset, first_cell, length;
   };
   std::vector<unsigned char> has_value(cells, 0);
-  std::vector<OpenCell> open(cells);
-  for (std::size_t c = 0; c < cells; ++c) open[c] = {c, offset(c)};
+  std::vector<OpenRun> open;
+  std::vector<float> values;
+  const auto gather_open = [&] {
+    open.clear();
+    for (std::size_t c = 0; c < cells; ++c) {
+      if (has_value[c] != 0) continue;
+      const std::size_t at = offset(c);
+      if (!open.empty() && open.back().first_cell + open.back().length == c &&
+          open.back().offset + open.back().length * sizeof(T) == at) {
+        ++open.back().length;
+      } else {
+        open.push_back({at, c, 1});
+      }
+    }
+  };
+  gather_open();
   for (std::size_t first = 0; first < years && !open.empty(); first += slabs.per_slab()) {
     const std::size_t count = std::min(slabs.per_slab(), years - first);
-    if (!slabs.read(first, count, buffer, error)) return false;
-    const T* raw = reinterpret_cast<const T*>(buffer.data());
+    if (!slabs.read(first, count, slab, error)) return false;
     for (std::size_t t = 0; t < count; ++t) {
-      const T* year = raw + t * slabs.time_stride();
-      std::size_t still_open = 0;
-      for (const OpenCell& o : open) {
-        if (value(year[o.offset]) != missing_value) {
-          has_value[o.cell] = 1;
-        } else {
-          open[still_open++] = o;
-        }
+      const unsigned char* year = slab.base + t * slab.year_bytes;
+      for (const OpenRun& r : open) {
+        values.resize(std::max(values.size(), r.length));
+        value.run(year + r.offset, values.data(), r.length, slab.big_endian);
+        for (std::size_t j = 0; j < r.length; ++j)
+          if (values[j] != missing_value) has_value[r.first_cell + j] = 1;
       }
-      open.resize(still_open);
     }
+    gather_open();
   }
   open = {};
   std::vector<std::size_t> land_offsets;
@@ -789,12 +782,12 @@ bool read_values(int nc, const Shape& s, const ValueRule& rule, ClassicFile& cla
   // Grid points whose cells lie side by side in a year (a stretch of land
   // along a row where time is the outer dimension) are taken together.
   struct Run {
-    std::size_t offset, first, length;  // in the year, in the row, grid points
+    std::size_t offset, first, length;  // in the year (bytes), in the row, grid points
   };
   std::vector<Run> runs;
   for (std::size_t k = 0; k < land_offsets.size(); ++k) {
     if (!runs.empty() && runs.back().first + runs.back().length == k &&
-        runs.back().offset + runs.back().length == land_offsets[k]) {
+        runs.back().offset + runs.back().length * sizeof(T) == land_offsets[k]) {
       ++runs.back().length;
     } else {
       runs.push_back({land_offsets[k], k, 1});
@@ -804,12 +797,11 @@ bool read_values(int nc, const Shape& s, const ValueRule& rule, ClassicFile& cla
   recon.RECON = ReconStore(land_cells.size());
   for (std::size_t first = 0; first < years; first += slabs.per_slab()) {
     const std::size_t count = std::min(slabs.per_slab(), years - first);
-    if (!land_offsets.empty() && !slabs.read(first, count, buffer, error)) return false;
-    const T* raw = reinterpret_cast<const T*>(buffer.data());
+    if (!land_offsets.empty() && !slabs.read(first, count, slab, error)) return false;
     for (std::size_t t = 0; t < count; ++t) {
-      const T* year = raw + t * slabs.time_stride();
+      const unsigned char* year = slab.base + t * slab.year_bytes;
       float* row = recon.RECON.next_row().data();
-      for (const Run& r : runs) value.run(year + r.offset, row + r.first, r.length);
+      for (const Run& r : runs) value.run(year + r.offset, row + r.first, r.length, slab.big_endian);
       recon.RECON.keep_row();
     }
   }
