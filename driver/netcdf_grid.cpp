@@ -708,6 +708,54 @@ class Slabs {
   textio::FileView file_view_;
 };
 
+// Neighbouring cells taken together: `length` cells from `first_cell`,
+// their values from `offset` in a year (bytes), and, for grid points, from
+// `row_first` in a row of the store.
+struct CellRun {
+  std::size_t offset, first_cell, length, row_first;
+};
+
+// The runs of the cells whose `has_value` is `which` (0 or 1), in the order
+// of the cells; a run's cells lie `element_bytes` apart in a year.
+template <typename Offset>
+std::vector<CellRun> cell_runs(const std::vector<unsigned char>& has_value, unsigned char which, const Offset& offset,
+                               std::size_t element_bytes) {
+  std::vector<CellRun> runs;
+  std::size_t row = 0;
+  for (std::size_t c = 0; c < has_value.size(); ++c) {
+    if (has_value[c] != which) continue;
+    const std::size_t at = offset(c);
+    if (!runs.empty() && runs.back().first_cell + runs.back().length == c &&
+        at == runs.back().offset + runs.back().length * element_bytes) {
+      ++runs.back().length;
+    } else {
+      runs.push_back({at, c, 1, row});
+    }
+    ++row;
+  }
+  return runs;
+}
+
+// Whether a cell of run `r` has a value in the year at `year`; each such
+// cell is marked in `has_value`. `values` is room for the run's values.
+template <typename T>
+bool present(const ValueReader<T>& value, const unsigned char* year, const CellRun& r, bool big_endian,
+             std::vector<float>& values, std::vector<unsigned char>& has_value) {
+  if (values.size() < r.length) values.resize(r.length);
+  value.run(year + r.offset, values.data(), r.length, big_endian);
+  bool found = false;
+  std::size_t j = 0;
+  // Four at a time, passed over together while all four are missing.
+  for (; j + 4 <= r.length; j += 4) {
+    if (_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(values.data() + j), _mm_set1_ps(missing_value))) == 0) continue;
+    for (std::size_t l = j; l < j + 4; ++l)
+      if (values[l] != missing_value) has_value[r.first_cell + l] = 1, found = true;
+  }
+  for (; j < r.length; ++j)
+    if (values[j] != missing_value) has_value[r.first_cell + j] = 1, found = true;
+  return found;
+}
+
 // Reads every year of the variable twice: first to find the cells with at
 // least one value, then to keep those cells' values, year by year, in the
 // store, which thus holds no ocean. `land_cells` receives the cells that
@@ -729,82 +777,69 @@ bool read_values(int nc, const Shape& s, const ValueRule& rule, ClassicFile& cla
   const std::size_t cells = nouter * ninner;
   const auto offset = [&](std::size_t c) { return slabs.cell_offset(c / ninner, c % ninner); };
 
-  // The cells without a value so far, fewer and fewer as the years go by:
-  // in the end the ocean. They are looked at in runs of neighbours, each
-  // run's values read together as the conversion reads them.
-  struct OpenRun {
-    std::size_t offset, first_cell, length;
-  };
+  // Which cells have a value is known only once every year is read. Nearly
+  // every grid point's series runs to the last year, so the cells with a
+  // value in the last years are taken for the grid points, and the store is
+  // filled with their values while the other cells are watched: where one
+  // of these shows a value after all (a series that ends early), every year
+  // is searched for such cells and the store filled again. The file is thus
+  // read about once, and never more than three times.
   std::vector<unsigned char> has_value(cells, 0);
-  std::vector<OpenRun> open;
+  std::vector<CellRun> open = cell_runs(has_value, 0, offset, sizeof(T)), land;
   std::vector<float> values;
-  const auto gather_open = [&] {
-    open.clear();
-    for (std::size_t c = 0; c < cells; ++c) {
-      if (has_value[c] != 0) continue;
-      const std::size_t at = offset(c);
-      if (!open.empty() && open.back().first_cell + open.back().length == c &&
-          open.back().offset + open.back().length * sizeof(T) == at) {
-        ++open.back().length;
-      } else {
-        open.push_back({at, c, 1});
-      }
-    }
-  };
-  gather_open();
-  for (std::size_t first = 0; first < years && !open.empty(); first += slabs.per_slab()) {
-    const std::size_t count = std::min(slabs.per_slab(), years - first);
-    if (!slabs.read(first, count, slab, error)) return false;
+  // Looks at the open cells in years first .. first + count - 1 of `slab`;
+  // true when one of them has a value.
+  const auto look_at_open = [&](std::size_t count) {
+    bool found = false;
     for (std::size_t t = 0; t < count; ++t) {
       const unsigned char* year = slab.base + t * slab.year_bytes;
-      for (const OpenRun& r : open) {
-        values.resize(std::max(values.size(), r.length));
-        value.run(year + r.offset, values.data(), r.length, slab.big_endian);
-        for (std::size_t j = 0; j < r.length; ++j)
-          if (values[j] != missing_value) has_value[r.first_cell + j] = 1;
-      }
+      for (const CellRun& r : open) found = present(value, year, r, slab.big_endian, values, has_value) || found;
     }
-    gather_open();
-  }
-  open = {};
-  std::vector<std::size_t> land_offsets;
-  for (std::size_t c = 0; c < cells; ++c) {
-    if (has_value[c] == 0) continue;
-    if (land_cells.size() == static_cast<std::size_t>(max_grid_points)) {
+    return found;
+  };
+  const std::size_t last_first = (years - 1) / slabs.per_slab() * slabs.per_slab();
+  if (!slabs.read(last_first, years - last_first, slab, error)) return false;
+  (void)look_at_open(years - last_first);
+  for (bool searched = false;;) {
+    land = cell_runs(has_value, 1, offset, sizeof(T));
+    open = cell_runs(has_value, 0, offset, sizeof(T));
+    std::size_t nland = 0;
+    for (const CellRun& r : land) nland += r.length;
+    if (nland > static_cast<std::size_t>(max_grid_points)) {
       error = "more than 99999 grid points; at most 99999 can be converted";
       return false;
     }
-    land_cells.push_back(c);
-    land_offsets.push_back(offset(c));
-  }
-  has_value = {};
-
-  // Grid points whose cells lie side by side in a year (a stretch of land
-  // along a row where time is the outer dimension) are taken together.
-  struct Run {
-    std::size_t offset, first, length;  // in the year (bytes), in the row, grid points
-  };
-  std::vector<Run> runs;
-  for (std::size_t k = 0; k < land_offsets.size(); ++k) {
-    if (!runs.empty() && runs.back().first + runs.back().length == k &&
-        runs.back().offset + runs.back().length * sizeof(T) == land_offsets[k]) {
-      ++runs.back().length;
-    } else {
-      runs.push_back({land_offsets[k], k, 1});
+    recon.RECON = ReconStore(0);
+    recon.RECON = ReconStore(nland);
+    bool surprised = false;
+    for (std::size_t first = 0; first < years && !surprised; first += slabs.per_slab()) {
+      const std::size_t count = std::min(slabs.per_slab(), years - first);
+      if (!slabs.read(first, count, slab, error)) return false;
+      if (!searched && look_at_open(count)) {
+        surprised = true;
+        break;
+      }
+      for (std::size_t t = 0; t < count; ++t) {
+        const unsigned char* year = slab.base + t * slab.year_bytes;
+        float* row = recon.RECON.next_row().data();
+        for (const CellRun& r : land) value.run(year + r.offset, row + r.row_first, r.length, slab.big_endian);
+        recon.RECON.keep_row();
+      }
     }
-  }
-
-  recon.RECON = ReconStore(land_cells.size());
-  for (std::size_t first = 0; first < years; first += slabs.per_slab()) {
-    const std::size_t count = std::min(slabs.per_slab(), years - first);
-    if (!land_offsets.empty() && !slabs.read(first, count, slab, error)) return false;
-    for (std::size_t t = 0; t < count; ++t) {
-      const unsigned char* year = slab.base + t * slab.year_bytes;
-      float* row = recon.RECON.next_row().data();
-      for (const Run& r : runs) value.run(year + r.offset, row + r.first, r.length, slab.big_endian);
-      recon.RECON.keep_row();
+    if (!surprised) break;
+    // Every year searched for cells with a value, then the store again.
+    recon.RECON = ReconStore(0);
+    open = cell_runs(has_value, 0, offset, sizeof(T));
+    for (std::size_t first = 0; first < years && !open.empty(); first += slabs.per_slab()) {
+      const std::size_t count = std::min(slabs.per_slab(), years - first);
+      if (!slabs.read(first, count, slab, error)) return false;
+      (void)look_at_open(count);
+      open = cell_runs(has_value, 0, offset, sizeof(T));
     }
+    searched = true;
   }
+  for (std::size_t c = 0; c < cells; ++c)
+    if (has_value[c] != 0) land_cells.push_back(c);
   return true;
 }
 

@@ -408,6 +408,10 @@ TEST_F(NetcdfEquivalence, SameChronologiesAsTheColumnTextOfTheSameNumbers) {
       // Read some years at a time: the last read holds fewer years than the others.
       {"a grid larger than one read of its values", Layout::time_last, "float", "classic", 1024, 1024, 3, -30, 0.0625,
        -100, 0.0625, fill, "_", GridCase::Time::years_since, false, 331},
+      // Series that end before the last read of years: the cells with values
+      // are not all known from the last years, and the file is read again.
+      {"series that end before the last years, read straight from the file", Layout::lat_lon, "float", "classic",
+       1024, 1024, 5, -30, 0.0625, -100, 0.0625, fill, "_", GridCase::Time::years_since, false, 331},
   };
   for (const GridCase& g : cases) {
     SCOPED_TRACE(g.what);
