@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -542,10 +543,11 @@ struct ReadValues {
   float at(std::size_t k, std::size_t record) const { return columns[k * static_cast<std::size_t>(years) + record]; }
 };
 
-ReadValues read_values(const fs::path& nc, std::string_view variable = {}) {
+// `direct` false leaves all reading of values to the NetCDF library.
+ReadValues read_values(const fs::path& nc, std::string_view variable = {}, bool direct = true) {
   ReadValues v;
   Reconstruction recon;
-  v.read = read_netcdf_grid({nc.string(), {}}, variable, v.grid, recon, v.summary);
+  v.read = read_netcdf_grid({nc.string(), {}, direct}, variable, v.grid, recon, v.summary);
   v.first_year = recon.FIRSTYR;
   v.years = recon.NYEARS;
   if (v.read.status == NetcdfRead::Status::done) {
@@ -641,6 +643,37 @@ TEST_F(NetcdfValues, MissingValuesAndUnpacking) {
 
 // Every value of thousandths within +-9.999, in each form a file may hold
 // it, becomes the float that the column text of its decimal gives.
+// A classic file's values read straight from the file are those the library
+// reads, bit for bit, in every classic format, for the types a file packs
+// them in, with the years together or a record apart.
+TEST_F(NetcdfValues, ReadStraightFromTheFileAsTheLibraryReadsThem) {
+  const std::string fill = "    pdsi:_FillValue = -9999.f ;\n";
+  const GridCase cases[] = {
+      {"floats, CDF-1", Layout::lat_lon, "float", "classic", 6, 7, 13, 30, 0.5, -115, 0.5, fill, "_"},
+      {"packed shorts, CDF-2", Layout::lon_lat, "short", "64-bit-offset", 5, 6, 11, 50, -1, -120, 1,
+       "    pdsi:_FillValue = -32767s ;\n    pdsi:scale_factor = 0.001 ;\n", "-32767"},
+      {"doubles over an unlimited time axis (a record apart), CDF-5", Layout::lat_lon, "double", "cdf5", 4, 5, 10, 20,
+       0.5, 60, 0.5, "    pdsi:_FillValue = -9999. ;\n", "-9999", GridCase::Time::noleap_days, true},
+      {"floats over an unlimited time axis, CDF-1", Layout::with_level, "float", "classic", 3, 5, 9, 45, 0.5, 10, 0.5,
+       fill, "_", GridCase::Time::years_since, true},
+      {"a grid larger than one read of its values", Layout::lat_lon, "float", "classic", 1024, 1024, 5, -30, 0.0625,
+       -100, 0.0625, fill, "_", GridCase::Time::years_since, false, 331},
+  };
+  for (const GridCase& g : cases) {
+    SCOPED_TRACE(g.what);
+    dir_.clear();
+    const fs::path nc = make_file("grid.nc", cdl_of(g, make_grid(g)), g.kind);
+    const ReadValues direct = read_values(nc), library = read_values(nc, {}, false);
+    ASSERT_EQ(NetcdfRead::Status::done, direct.read.status) << direct.read.message;
+    ASSERT_EQ(NetcdfRead::Status::done, library.read.status) << library.read.message;
+    EXPECT_EQ(library.grid.LAT, direct.grid.LAT);
+    EXPECT_EQ(library.grid.LON, direct.grid.LON);
+    EXPECT_EQ(library.years, direct.years);
+    ASSERT_EQ(library.columns.size(), direct.columns.size());
+    EXPECT_EQ(0, std::memcmp(library.columns.data(), direct.columns.data(), library.columns.size() * sizeof(float)));
+  }
+}
+
 TEST_F(NetcdfValues, ThousandthsReadAsTheirDecimalTexts) {
   struct Case {
     const char* what;
