@@ -142,7 +142,7 @@ ClassicExtent classic_extent(std::string_view bytes) {
     vars.push_back(v);
   }
   if (h.short_of_bytes || h.bad) {
-    extent.kind = h.short_of_bytes ? ClassicExtent::Kind::need_more : ClassicExtent::Kind::not_classic;
+    extent.kind = h.short_of_bytes ? ClassicExtent::Kind::need_more : ClassicExtent::Kind::damaged;
     vars.clear();
     return extent;
   }

@@ -24,6 +24,7 @@ struct ClassicVariable {
 struct ClassicExtent {
   enum class Kind {
     not_classic,  // the bytes do not begin a classic NetCDF file
+    damaged,      // they begin as a classic file does, but hold no header that can be read
     need_more,    // the header goes on beyond the bytes given
     known         // `end` is the size the file must have at least
   };

@@ -949,6 +949,12 @@ bool whole_file(const NetcdfSource& source, ClassicFile& classic, bool& hdf5, st
     hdf5 = bytes.starts_with("\x89HDF\r\n\x1a\n");
     const ClassicExtent extent = classic_extent(bytes.substr(0, std::min(bytes.size(), wanted)));
     if (extent.kind == ClassicExtent::Kind::not_classic) return true;
+    // A damaged header is not handed to the library, which could take its
+    // numbers for sizes of memory to ask for.
+    if (extent.kind == ClassicExtent::Kind::damaged) {
+      error = "is damaged: its header cannot be read";
+      return false;
+    }
     if (extent.kind == ClassicExtent::Kind::known) {
       if (extent.end <= static_cast<std::uint64_t>(size)) {
         classic.extent = extent;
