@@ -756,9 +756,8 @@ bool present(const ValueReader<T>& value, const unsigned char* year, const CellR
   return found;
 }
 
-// Reads every year of the variable twice: first to find the cells with at
-// least one value, then to keep those cells' values, year by year, in the
-// store, which thus holds no ocean. `land_cells` receives the cells that
+// Keeps the values of the cells with at least one value, year by year, in
+// the store, which thus holds no ocean. `land_cells` receives the cells that
 // became grid points, as outer * inner length + inner.
 template <typename T>
 bool read_values(int nc, const Shape& s, const ValueRule& rule, ClassicFile& classic,
