@@ -503,6 +503,15 @@ class ValueReader {
       marks_float_[k] = std::numeric_limits<float>::quiet_NaN();
     }
     ranged_ = r.low != -std::numeric_limits<double>::infinity() || r.high != std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k < marks_.size(); ++k) {
+      // A mark that is no float (NaN here) matches no bits: its values take
+      // the general test.
+      std::uint32_t bits = 0;
+      std::memcpy(&bits, &marks_float_[k], sizeof bits);
+      if (marks_float_[k] != marks_float_[k]) bits = 0x7FC00001u;
+      marks_bits_[k] = static_cast<int>(bits);
+      marks_turned_[k] = static_cast<int>(__builtin_bswap32(bits));
+    }
   }
 
   // The value whose bytes begin at `p`, in the processor's order or, with
@@ -517,6 +526,20 @@ class ValueReader {
       std::memcpy(&raw, p, sizeof raw);
     }
     return (*this)(raw);
+  }
+
+  // Whether the four plain floats at `in` all equal a mark bit for bit (the
+  // ocean's fill value, mostly), tested without turning their bytes.
+  bool four_marked(const unsigned char* in, bool big_endian) const {
+    if constexpr (std::is_same_v<T, float>) {
+      if (!plain_floats_ || !few_ || ranged_) return false;
+      const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+      const bool turn = big_endian && std::endian::native != std::endian::big;
+      const __m128i eq = _mm_or_si128(_mm_cmpeq_epi32(bits, _mm_set1_epi32(turn ? marks_turned_[0] : marks_bits_[0])),
+                                      _mm_cmpeq_epi32(bits, _mm_set1_epi32(turn ? marks_turned_[1] : marks_bits_[1])));
+      return _mm_movemask_epi8(eq) == 0xFFFF;
+    }
+    return false;
   }
 
   // `n` neighbouring values at once: a plain float four at a time.
@@ -573,6 +596,7 @@ class ValueReader {
   bool plain_floats_;
   std::array<double, 2> marks_{};
   std::array<float, 2> marks_float_{};
+  std::array<int, 2> marks_bits_{}, marks_turned_{};  // their bits, and those in a classic file's order
   bool few_ = false;
   bool ranged_ = false;
 };
@@ -741,18 +765,20 @@ std::vector<CellRun> cell_runs(const std::vector<unsigned char>& has_value, unsi
 template <typename T>
 bool present(const ValueReader<T>& value, const unsigned char* year, const CellRun& r, bool big_endian,
              std::vector<float>& values, std::vector<unsigned char>& has_value) {
-  if (values.size() < r.length) values.resize(r.length);
-  value.run(year + r.offset, values.data(), r.length, big_endian);
+  (void)values;
+  const unsigned char* in = year + r.offset;
   bool found = false;
+  float four[4];
   std::size_t j = 0;
-  // Four at a time, passed over together while all four are missing.
+  // Four at a time, passed over together while all four are marked missing.
   for (; j + 4 <= r.length; j += 4) {
-    if (_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(values.data() + j), _mm_set1_ps(missing_value))) == 0) continue;
-    for (std::size_t l = j; l < j + 4; ++l)
-      if (values[l] != missing_value) has_value[r.first_cell + l] = 1, found = true;
+    if (value.four_marked(in + j * sizeof(T), big_endian)) continue;
+    value.run(in + j * sizeof(T), four, 4, big_endian);
+    for (std::size_t l = 0; l < 4; ++l)
+      if (four[l] != missing_value) has_value[r.first_cell + j + l] = 1, found = true;
   }
   for (; j < r.length; ++j)
-    if (values[j] != missing_value) has_value[r.first_cell + j] = 1, found = true;
+    if (value.at(in + j * sizeof(T), big_endian) != missing_value) has_value[r.first_cell + j] = 1, found = true;
   return found;
 }
 
