@@ -812,19 +812,19 @@ bool read_values(int nc, const Shape& s, const ValueRule& rule, ClassicFile& cla
   std::vector<unsigned char> has_value(cells, 0);
   std::vector<CellRun> open = cell_runs(has_value, 0, offset, sizeof(T)), land;
   std::vector<float> values;
-  // Looks at the open cells in years first .. first + count - 1 of `slab`;
-  // true when one of them has a value.
-  const auto look_at_open = [&](std::size_t count) {
+  // Looks at the open cells in the year at `year`: true when one of them has
+  // a value. look_at_open looks at the first `count` years of the slab.
+  const auto look_at_open_in = [&](const unsigned char* year) {
     bool found = false;
-    for (std::size_t t = 0; t < count; ++t) {
-      const unsigned char* year = slab.base + t * slab.year_bytes;
-      for (const CellRun& r : open) found = present(value, year, r, slab.big_endian, values, has_value) || found;
-    }
+    for (const CellRun& r : open) found = present(value, year, r, slab.big_endian, values, has_value) || found;
     return found;
+  };
+  const auto look_at_open = [&](std::size_t count) {
+    for (std::size_t t = 0; t < count; ++t) (void)look_at_open_in(slab.base + t * slab.year_bytes);
   };
   const std::size_t last_first = (years - 1) / slabs.per_slab() * slabs.per_slab();
   if (!slabs.read(last_first, years - last_first, slab, error)) return false;
-  (void)look_at_open(years - last_first);
+  look_at_open(years - last_first);
   for (bool searched = false;;) {
     land = cell_runs(has_value, 1, offset, sizeof(T));
     open = cell_runs(has_value, 0, offset, sizeof(T));
@@ -840,12 +840,13 @@ bool read_values(int nc, const Shape& s, const ValueRule& rule, ClassicFile& cla
     for (std::size_t first = 0; first < years && !surprised; first += slabs.per_slab()) {
       const std::size_t count = std::min(slabs.per_slab(), years - first);
       if (!slabs.read(first, count, slab, error)) return false;
-      if (!searched && look_at_open(count)) {
-        surprised = true;
-        break;
-      }
-      for (std::size_t t = 0; t < count; ++t) {
+      // Each year watched and kept while its values are at hand.
+      for (std::size_t t = 0; t < count && !surprised; ++t) {
         const unsigned char* year = slab.base + t * slab.year_bytes;
+        if (!searched && look_at_open_in(year)) {
+          surprised = true;
+          break;
+        }
         float* row = recon.RECON.next_row().data();
         for (const CellRun& r : land) value.run(year + r.offset, row + r.row_first, r.length, slab.big_endian);
         recon.RECON.keep_row();
@@ -858,7 +859,7 @@ bool read_values(int nc, const Shape& s, const ValueRule& rule, ClassicFile& cla
     for (std::size_t first = 0; first < years && !open.empty(); first += slabs.per_slab()) {
       const std::size_t count = std::min(slabs.per_slab(), years - first);
       if (!slabs.read(first, count, slab, error)) return false;
-      (void)look_at_open(count);
+      look_at_open(count);
       open = cell_runs(has_value, 0, offset, sizeof(T));
     }
     searched = true;
