@@ -761,11 +761,10 @@ std::vector<CellRun> cell_runs(const std::vector<unsigned char>& has_value, unsi
 }
 
 // Whether a cell of run `r` has a value in the year at `year`; each such
-// cell is marked in `has_value`. `values` is room for the run's values.
+// cell is marked in `has_value`.
 template <typename T>
 bool present(const ValueReader<T>& value, const unsigned char* year, const CellRun& r, bool big_endian,
-             std::vector<float>& values, std::vector<unsigned char>& has_value) {
-  (void)values;
+             std::vector<unsigned char>& has_value) {
   const unsigned char* in = year + r.offset;
   bool found = false;
   float four[4];
@@ -811,12 +810,11 @@ bool read_values(int nc, const Shape& s, const ValueRule& rule, ClassicFile& cla
   // read about once, and never more than three times.
   std::vector<unsigned char> has_value(cells, 0);
   std::vector<CellRun> open = cell_runs(has_value, 0, offset, sizeof(T)), land;
-  std::vector<float> values;
   // Looks at the open cells in the year at `year`: true when one of them has
   // a value. look_at_open looks at the first `count` years of the slab.
   const auto look_at_open_in = [&](const unsigned char* year) {
     bool found = false;
-    for (const CellRun& r : open) found = present(value, year, r, slab.big_endian, values, has_value) || found;
+    for (const CellRun& r : open) found = present(value, year, r, slab.big_endian, has_value) || found;
     return found;
   };
   const auto look_at_open = [&](std::size_t count) {
