@@ -16,8 +16,8 @@
 #include "driver/missing_value.hpp"
 #include "driver/netcdf_classic_extent.hpp"
 #include "driver/years.hpp"
-#include "textio/sse2.hpp"
 #include "textio/file_system.hpp"
+#include "textio/sse2.hpp"
 
 namespace driver {
 
