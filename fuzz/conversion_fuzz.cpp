@@ -12,21 +12,31 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "driver/run.hpp"
 #include "fuzz/fuzz_support.hpp"
 
 namespace {
 
+// The working directory of the runs, removed with its files when the
+// process ends, so that replays of the corpus leave nothing behind.
+std::string work_directory;
+
+void remove_work_directory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(work_directory, ignored);
+}
+
 // A working directory for the runs, in memory where the system has one.
 void enter_work_directory() {
-  static bool entered = false;
-  if (entered) return;
+  if (!work_directory.empty()) return;
   const std::filesystem::path base =
       std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
   std::string pattern = (base / "fauxcrn-fuzz-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr || ::chdir(pattern.c_str()) != 0) std::abort();
-  entered = true;
+  work_directory = pattern;
+  std::atexit(remove_work_directory);
 }
 
 void put(const char* name, std::string_view bytes) {
