@@ -647,10 +647,13 @@ struct SlabView {
 
 // The time steps of the variable, some at a time: each slab holds the values
 // of consecutive years for every cell. Where a classic file keeps each
-// year's values together, they are seen in the file itself, in memory and
-// in its byte order (the library would copy them twice more and turn their
-// bytes one value at a time, which doubles the cost of the reading);
-// elsewhere the library reads them into a buffer.
+// year's values together, they are read from the file as they lie, in its
+// byte order (the library would copy them twice more and turn their bytes
+// one value at a time, which doubles the cost of the reading), a few years
+// at a time into a buffer small enough for the processor's cache to keep
+// while they are worked through: that is faster than seeing the file's
+// pages in place, whose values come from main memory one by one. Elsewhere
+// the library reads them into a buffer.
 class Slabs {
  public:
   Slabs(int nc, const Shape& s, std::size_t element_bytes, ClassicFile& classic)
@@ -658,7 +661,7 @@ class Slabs {
         direct_(direct_years(classic, s, element_bytes)) {
     cells_ = dim(s, s.outer).length * dim(s, s.inner).length;
     const std::size_t years = dim(s, s.time).length;
-    constexpr std::size_t budget_bytes = std::size_t{8} << 20;
+    const std::size_t budget_bytes = direct_.usable ? std::size_t{1} << 20 : std::size_t{8} << 20;
     per_slab_ = std::clamp<std::size_t>(budget_bytes / std::max<std::size_t>(cells_ * element_bytes_, 1), 1,
                                         std::max<std::size_t>(years, 1));
     // The place of each dimension's steps in a slab of per_slab_ years.
@@ -712,12 +715,23 @@ class Slabs {
       view = {reinterpret_cast<const unsigned char*>(classic_.memory.data() + at), direct_.stride, true};
       return true;
     }
-    file_view_.close();
-    if (const int err = file_view_.open(classic_.file, static_cast<std::int64_t>(at), n); err != 0) {
+    buffer_.resize(static_cast<std::size_t>(n));
+    int err = classic_.file.seek(static_cast<std::int64_t>(at));
+    for (std::size_t have = 0; err == 0 && have < buffer_.size();) {
+      std::size_t got = 0;
+      err = classic_.file.read(reinterpret_cast<char*>(buffer_.data()) + have, buffer_.size() - have, got);
+      if (err == 0 && got == 0) {
+        // The file was cut while it was read.
+        error = "the values of " + s_.name + " cannot be read: the file ends before them";
+        return false;
+      }
+      have += got;
+    }
+    if (err != 0) {
       error = "the values of " + s_.name + " cannot be read: " + textio::system_error_text(err);
       return false;
     }
-    view = {reinterpret_cast<const unsigned char*>(file_view_.data()), direct_.stride, true};
+    view = {buffer_.data(), direct_.stride, true};
     return true;
   }
 
@@ -729,7 +743,6 @@ class Slabs {
   std::size_t cells_ = 0, per_slab_ = 1;
   std::vector<std::size_t> strides_;
   std::vector<unsigned char> buffer_;
-  textio::FileView file_view_;
 };
 
 // Neighbouring cells taken together: `length` cells from `first_cell`,

@@ -94,32 +94,9 @@ class SystemFile {
  private:
   friend class NewVersion;
   friend class PlacementLock;
-  friend class FileView;
   explicit SystemFile(Handle handle, bool owned) : handle_(handle), owned_(owned) {}
   Handle handle_ = no_handle;
   bool owned_ = true;
-};
-
-// A part of an open file, seen in memory without a copy: reading a large
-// file this way spares the system's copy of every byte into the program.
-// The view ends with the object.
-class FileView {
- public:
-  FileView() = default;
-  FileView(const FileView&) = delete;
-  FileView& operator=(const FileView&) = delete;
-  ~FileView() { close(); }
-
-  // Shows bytes offset .. offset + length - 1 of `file` (open for reading),
-  // which must lie inside it. Returns 0 or the system's error.
-  int open(const SystemFile& file, std::int64_t offset, std::size_t length);
-  const char* data() const { return data_; }
-  void close();
-
- private:
-  void* base_ = nullptr;  // where the mapping begins, on a boundary the system asks for
-  std::size_t mapped_ = 0;
-  const char* data_ = nullptr;
 };
 
 // A new version of a file, written beside it and put in its place whole.

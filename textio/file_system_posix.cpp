@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -362,32 +361,6 @@ PlacementLock::PlacementLock(const NewVersion& version) {
 
 PlacementLock::~PlacementLock() {
   if (handle_ >= 0) ::close(handle_);
-}
-
-int FileView::open(const SystemFile& file, std::int64_t offset, std::size_t length) {
-  close();
-  if (length == 0) {
-    static const char none = 0;
-    data_ = &none;
-    return 0;
-  }
-  static const std::int64_t page = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
-  const std::int64_t start = offset - offset % page;
-  const std::size_t mapped = length + static_cast<std::size_t>(offset - start);
-  // The pages are asked for all at once: far fewer faults than one per page.
-  void* base = ::mmap(nullptr, mapped, PROT_READ, MAP_PRIVATE | MAP_POPULATE, static_cast<int>(file.handle_), start);
-  if (base == MAP_FAILED) return errno;
-  base_ = base;
-  mapped_ = mapped;
-  data_ = static_cast<const char*>(base) + (offset - start);
-  return 0;
-}
-
-void FileView::close() {
-  if (base_ != nullptr) (void)::munmap(base_, mapped_);
-  base_ = nullptr;
-  mapped_ = 0;
-  data_ = nullptr;
 }
 
 }  // namespace textio

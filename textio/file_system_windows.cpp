@@ -473,38 +473,4 @@ PlacementLock::~PlacementLock() {
   ::CloseHandle(handle_of(handle_));
 }
 
-// A view of a file mapping; the view keeps the mapping, whose own handle
-// can go at once.
-int FileView::open(const SystemFile& file, std::int64_t offset, std::size_t length) {
-  close();
-  if (length == 0) {
-    static const char none = 0;
-    data_ = &none;
-    return 0;
-  }
-  SYSTEM_INFO info{};
-  ::GetSystemInfo(&info);
-  const std::int64_t granularity = info.dwAllocationGranularity > 0 ? info.dwAllocationGranularity : 65536;
-  const std::int64_t start = offset - offset % granularity;
-  const std::size_t mapped = length + static_cast<std::size_t>(offset - start);
-  const HANDLE mapping = ::CreateFileMappingW(handle_of(file.handle_), nullptr, PAGE_READONLY, 0, 0, nullptr);
-  if (mapping == nullptr) return last_error();
-  void* base = ::MapViewOfFile(mapping, FILE_MAP_READ, static_cast<DWORD>(static_cast<std::uint64_t>(start) >> 32),
-                               static_cast<DWORD>(start & 0xFFFFFFFF), mapped);
-  const int err = base == nullptr ? last_error() : 0;
-  ::CloseHandle(mapping);
-  if (err != 0) return err;
-  base_ = base;
-  mapped_ = mapped;
-  data_ = static_cast<const char*>(base) + (offset - start);
-  return 0;
-}
-
-void FileView::close() {
-  if (base_ != nullptr) (void)::UnmapViewOfFile(base_);
-  base_ = nullptr;
-  mapped_ = 0;
-  data_ = nullptr;
-}
-
 }  // namespace textio
