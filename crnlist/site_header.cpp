@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "crnlist/integer_field.hpp"
 #include "textio/trim_blanks.hpp"
 
 namespace crnlist {
@@ -14,34 +15,6 @@ constexpr std::size_t header_length = 120;
 // The last column that fauxcrn fills with something other than blanks
 // before the file name: the end of the grid point number.
 constexpr std::size_t shortest_header = 72;
-
-// An integer field as the Iw edit descriptor writes it: blanks, a minus
-// sign directly before the first digit, digits to the end of the field; or
-// asterisks across the whole field for a number too wide.
-struct IntegerField {
-  enum class Kind { number, asterisks, other } kind = Kind::other;
-  std::int64_t value = 0;
-};
-
-IntegerField integer_field(std::string_view f) {
-  IntegerField r;
-  if (f.find_first_not_of('*') == std::string_view::npos) {
-    r.kind = IntegerField::Kind::asterisks;
-    return r;
-  }
-  std::size_t i = f.find_first_not_of(' ');
-  if (i == std::string_view::npos) return r;
-  const bool negative = f[i] == '-';
-  if (negative) ++i;
-  if (i == f.size()) return r;
-  for (; i < f.size(); ++i) {
-    if (f[i] < '0' || f[i] > '9') return r;
-    r.value = r.value * 10 + (f[i] - '0');
-  }
-  if (negative) r.value = -r.value;
-  r.kind = IntegerField::Kind::number;
-  return r;
-}
 
 bool blank(std::string_view f) { return f.find_first_not_of(' ') == std::string_view::npos; }
 
