@@ -90,4 +90,13 @@ std::optional<SiteHeader> site_header(std::string_view line) {
   return h;
 }
 
+SiteText site_text(const SiteHeader* site) {
+  SiteText t;
+  if (site == nullptr) return t;
+  t.region = site->region;
+  if (site->latitude) t.latitude = decimal_degrees_text(*site->latitude);
+  if (site->longitude) t.longitude = decimal_degrees_text(*site->longitude);
+  return t;
+}
+
 }  // namespace crnlist

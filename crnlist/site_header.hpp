@@ -74,4 +74,15 @@ struct SiteHeader {
 // line.
 std::optional<SiteHeader> site_header(std::string_view line);
 
+// The site's region, latitude and longitude as the CSV exports show them:
+// empty texts for a series without a site, and for a coordinate whose
+// degrees are asterisks.
+struct SiteText {
+  std::string region;
+  std::string latitude;
+  std::string longitude;
+};
+
+SiteText site_text(const SiteHeader* site);
+
 }  // namespace crnlist

@@ -67,10 +67,13 @@ class SeriesFile {
   textio::Io io_;
 };
 
-// A 120-character header line of a grid point, as fauxcrn writes it.
+// A 120-character header line of a grid point, as fauxcrn writes it, at
+// 35 45 and -105 15: the grid point number is the one that the id "GPnnnn"
+// is made from (1 for any other id, whose header then is no site's).
 inline std::string header(std::string_view id, std::string_view years) {
+  const std::string number = id.size() == 6 && id.starts_with("GP") ? "00" + std::string(id.substr(2)) : "000001";
   std::string h = "SW    " + std::string(id) + "   PDSI   " + std::string(years) +
-                  "   35 45  -105 15   Grid Point #: 000001 recon.txt";
+                  "   35 45  -105 15   Grid Point #: " + number + " recon.txt";
   h.resize(120, ' ');
   return h;
 }

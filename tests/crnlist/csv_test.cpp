@@ -54,12 +54,14 @@ std::string block_title(std::string text) {
   return text + "#";
 }
 
-// Index records, a headed block whose title puts a comma and quotes into its
-// id, a series without values, and a headed block cut short.
+// Index records under fauxcrn's header line, a headed block whose title puts
+// a comma and quotes into its id, a series without values, and a headed
+// block cut short.
 class MixedFile : public ::testing::Test {
  protected:
   void SetUp() override {
     SeriesFile(file_)
+        .line(crnlist_test::header("GP0001", "1703  1705"))
         .series("IW", "GP0001", 1703, {1.028f, 0.5f, 1.5f}, {10, 10, 9})
         .line(block_title("Oak, \"old\" site"))
         .line("N        3      1850  (3F8.3)")
@@ -72,40 +74,56 @@ class MixedFile : public ::testing::Test {
 
   ScratchDir dir_{"crnlist-csv"};
   std::filesystem::path file_ = dir_ / "mixed.crn";
+
+  // The file's name in the first column.
+  std::string f_ = file_.string();
+  const std::string table_csv =
+      "file,no,id,region,latitude,longitude,first,last,values,mean,min,max,depth,note\n" +
+      f_ + ",1,GP0001,SW,35.75,-105.25,1703,1705,3,1.009,0.500,1.500,9.67,\n" +
+      f_ + ",2,\"Oak, \"\"ol\",,,,1850,1852,3,1.292,0.125,2.250,,\n" +
+      f_ + ",3,GP0009,,,,1710,,0,,,,,\n" +
+      f_ + ",4,Block tw,,,,1900,1903,4,1.500,1.000,2.000,,cut short: 2 of 4 values read\n";
+  const Rows table_rows = {
+      {"file", "no", "id", "region", "latitude", "longitude", "first", "last", "values", "mean", "min", "max",
+       "depth", "note"},
+      {f_, "1", "GP0001", "SW", "35.75", "-105.25", "1703", "1705", "3", "1.009", "0.500", "1.500", "9.67", ""},
+      {f_, "2", "Oak, \"ol", "", "", "", "1850", "1852", "3", "1.292", "0.125", "2.250", "", ""},
+      {f_, "3", "GP0009", "", "", "", "1710", "", "0", "", "", "", "", ""},
+      {f_, "4", "Block tw", "", "", "", "1900", "1903", "4", "1.500", "1.000", "2.000", "",
+       "cut short: 2 of 4 values read"},
+  };
+  // Index values in thousandths with their depths; the values of a headed
+  // block as read, without a depth; a value not read has no row.
+  const std::string values_csv =
+      "file,series,id,region,latitude,longitude,year,value,depth\n" +
+      f_ + ",1,GP0001,SW,35.75,-105.25,1703,1.028,10\n" +
+      f_ + ",1,GP0001,SW,35.75,-105.25,1704,0.500,10\n" +
+      f_ + ",1,GP0001,SW,35.75,-105.25,1705,1.500,9\n" +
+      f_ + ",2,\"Oak, \"\"ol\",,,,1850,1.5,\n" +
+      f_ + ",2,\"Oak, \"\"ol\",,,,1851,2.25,\n" +
+      f_ + ",2,\"Oak, \"\"ol\",,,,1852,0.125,\n" +
+      f_ + ",4,Block tw,,,,1900,1,\n" +
+      f_ + ",4,Block tw,,,,1901,2,\n";
+  const Rows values_rows = {
+      {"file", "series", "id", "region", "latitude", "longitude", "year", "value", "depth"},
+      {f_, "1", "GP0001", "SW", "35.75", "-105.25", "1703", "1.028", "10"},
+      {f_, "1", "GP0001", "SW", "35.75", "-105.25", "1704", "0.500", "10"},
+      {f_, "1", "GP0001", "SW", "35.75", "-105.25", "1705", "1.500", "9"},
+      {f_, "2", "Oak, \"ol", "", "", "", "1850", "1.5", ""},
+      {f_, "2", "Oak, \"ol", "", "", "", "1851", "2.25", ""},
+      {f_, "2", "Oak, \"ol", "", "", "", "1852", "0.125", ""},
+      {f_, "4", "Block tw", "", "", "", "1900", "1", ""},
+      {f_, "4", "Block tw", "", "", "", "1901", "2", ""},
+  };
+  // One row per series; the header's fields for the series under it.
+  const std::string sites_csv =
+      "file,series,id,region,latitude,longitude,first,last,values,variable,grid_point,recon_file\n" +
+      f_ + ",1,GP0001,SW,35.75,-105.25,1703,1705,3,PDSI,1,recon.txt\n" +
+      f_ + ",2,\"Oak, \"\"ol\",,,,1850,1852,3,,,\n" +
+      f_ + ",3,GP0009,,,,1710,,0,,,\n" +
+      f_ + ",4,Block tw,,,,1900,1903,4,,,\n";
 };
 
-const std::string table_csv =
-    "no,id,first,last,values,mean,min,max,depth,note\n"
-    "1,GP0001,1703,1705,3,1.009,0.500,1.500,9.67,\n"
-    "2,\"Oak, \"\"ol\",1850,1852,3,1.292,0.125,2.250,,\n"
-    "3,GP0009,1710,,0,,,,,\n"
-    "4,Block tw,1900,1903,4,1.500,1.000,2.000,,cut short: 2 of 4 values read\n";
-const Rows table_rows = {
-    {"no", "id", "first", "last", "values", "mean", "min", "max", "depth", "note"},
-    {"1", "GP0001", "1703", "1705", "3", "1.009", "0.500", "1.500", "9.67", ""},
-    {"2", "Oak, \"ol", "1850", "1852", "3", "1.292", "0.125", "2.250", "", ""},
-    {"3", "GP0009", "1710", "", "0", "", "", "", "", ""},
-    {"4", "Block tw", "1900", "1903", "4", "1.500", "1.000", "2.000", "", "cut short: 2 of 4 values read"},
-};
-// Index values in thousandths with their depths; the values of a headed
-// block as read, without a depth; a value not read has no row.
-const std::string values_csv =
-    "series,id,year,value,depth\n"
-    "1,GP0001,1703,1.028,10\n"
-    "1,GP0001,1704,0.500,10\n"
-    "1,GP0001,1705,1.500,9\n"
-    "2,\"Oak, \"\"ol\",1850,1.5,\n"
-    "2,\"Oak, \"\"ol\",1851,2.25,\n"
-    "2,\"Oak, \"\"ol\",1852,0.125,\n"
-    "4,Block tw,1900,1,\n"
-    "4,Block tw,1901,2,\n";
-const Rows values_rows = {
-    {"series", "id", "year", "value", "depth"},  {"1", "GP0001", "1703", "1.028", "10"},
-    {"1", "GP0001", "1704", "0.500", "10"},      {"1", "GP0001", "1705", "1.500", "9"},
-    {"2", "Oak, \"ol", "1850", "1.5", ""},       {"2", "Oak, \"ol", "1851", "2.25", ""},
-    {"2", "Oak, \"ol", "1852", "0.125", ""},     {"4", "Block tw", "1900", "1", ""},
-    {"4", "Block tw", "1901", "2", ""},
-};
 const std::string summary =
     "4 series, 10 values\n"
     "1 headed block cut short, listed with statistics of the values read\n";
@@ -139,6 +157,20 @@ TEST_F(MixedFile, ValuesToStandardOutputInsteadOfTheTable) {
   EXPECT_EQ(r.err, summary);  // DATAR's message went with the echoes
 }
 
+TEST_F(MixedFile, SitesToAFileOrToStandardOutput) {
+  const std::filesystem::path sites = dir_ / "sites.csv";
+  const Listing r = crnlist({"--sites", sites.string(), file_.string()});
+  EXPECT_EQ(r.status, crnlist::exit_listed_in_part);
+  EXPECT_TRUE(r.out.ends_with(summary)) << r.out;
+  EXPECT_EQ(read_file(sites), sites_csv);
+  if (read_back_by_python()) {
+    EXPECT_EQ(python_rows(sites).size(), 5u);
+  }
+  const Listing to_out = crnlist({"--sites", "-", file_.string()});
+  EXPECT_EQ(to_out.out, sites_csv);
+  EXPECT_EQ(to_out.err, summary);
+}
+
 // Measurement series in the precision of their records: hundredths when
 // closed by 999, thousandths when closed by -9999; ids without the blanks
 // of their right-justified field. A series that the file ends inside has its
@@ -155,16 +187,17 @@ TEST(ValuesCsv, MeasurementSeriesAndASeriesTheFileEndsInside) {
   const std::filesystem::path values = dir / "values.csv";
   const Listing r = crnlist({"-m", "-q", "--values", values.string(), file.string()});
   EXPECT_EQ(r.status, crnlist::exit_listed_in_part);
+  const std::string f = file.string() + ",";
   EXPECT_EQ(read_file(values),
-            "series,id,year,value,depth\n"
-            "1,TREE01,1708,1.234,\n"
-            "1,TREE01,1709,0.050,\n"
-            "1,TREE01,1710,12.500,\n"
-            "2,TREE02,1700,1.23,\n"
-            "2,TREE02,1701,4.56,\n"
-            "2,TREE02,1702,10.01,\n"
-            "3,TREE03,1700,0.10,\n"
-            "3,TREE03,1701,0.20,\n");
+            "file,series,id,region,latitude,longitude,year,value,depth\n" +
+            f + "1,TREE01,,,,1708,1.234,\n" +
+            f + "1,TREE01,,,,1709,0.050,\n" +
+            f + "1,TREE01,,,,1710,12.500,\n" +
+            f + "2,TREE02,,,,1700,1.23,\n" +
+            f + "2,TREE02,,,,1701,4.56,\n" +
+            f + "2,TREE02,,,,1702,10.01,\n" +
+            f + "3,TREE03,,,,1700,0.10,\n" +
+            f + "3,TREE03,,,,1701,0.20,\n");
   if (read_back_by_python()) {
     EXPECT_EQ(python_rows(values).size(), 9u);
   }
