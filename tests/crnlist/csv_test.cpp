@@ -171,6 +171,35 @@ TEST_F(MixedFile, SitesToAFileOrToStandardOutput) {
   EXPECT_EQ(to_out.err, summary);
 }
 
+// A series' site is the header line just before its records, and only when
+// that line is fauxcrn's and names the series: the header of a grid point
+// without values belongs to no series, and a header of another id, or a
+// title, gives empty fields. A coordinate between -1 and 0 has lost its sign
+// in the line.
+TEST(SitesCsv, EachSeriesUnderItsOwnHeader) {
+  ScratchDir dir("crnlist-csv");
+  const std::filesystem::path file = dir / "sites.crn";
+  SeriesFile(file)
+      .line(crnlist_test::header("GP0001", "1703  1704", "  -33 30     0 30"))
+      .series("IW", "GP0001", 1703, {1.0f, 1.0f}, {10, 10})
+      .line(crnlist_test::header("GP0002", "   0     0"))
+      .line(crnlist_test::header("GP0003", "1700  1700", "   40  0  -112 30"))
+      .series("IW", "GP0003", 1700, {1.0f}, {10})
+      .line(crnlist_test::header("GP0005", "1700  1700"))
+      .series("IW", "GP0006", 1700, {1.0f}, {10})
+      .line("Ring widths")
+      .series("IW", "GP0007", 1700, {1.0f}, {10});
+  const Listing r = crnlist({"--sites", "-", file.string()});
+  EXPECT_EQ(r.status, crnlist::exit_listed);
+  const std::string f = file.string();
+  EXPECT_EQ(r.out,
+            "file,series,id,region,latitude,longitude,first,last,values,variable,grid_point,recon_file\n" +
+            f + ",1,GP0001,SW,-33.5,0.5,1703,1704,2,PDSI,1,recon.txt\n" +
+            f + ",2,GP0003,SW,40,-112.5,1700,1700,1,PDSI,3,recon.txt\n" +
+            f + ",3,GP0006,,,,1700,1700,1,,,\n" +
+            f + ",4,GP0007,,,,1700,1700,1,,,\n");
+}
+
 // Measurement series in the precision of their records: hundredths when
 // closed by 999, thousandths when closed by -9999; ids without the blanks
 // of their right-justified field. A series that the file ends inside has its
