@@ -261,8 +261,8 @@ Ending read_file(textio::Io& io, std::string_view file, ReadMode mode, std::span
 }
 
 // A file that crnlist writes: a new version beside the file of that name,
-// made before the series file is read (so that an output that cannot be
-// made ends the run before the work), which takes the file's place only
+// made before the first series file is read (so that an output that cannot
+// be made ends the run before the work), which takes the file's place only
 // when the listing has ended well. A write that fails is held and told at
 // the end, naming the file.
 class OutputFile {
