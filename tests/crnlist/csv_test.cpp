@@ -1,52 +1,27 @@
-// The table as CSV and the values export: exact bytes, and read back by
-// Python's csv module as R and pandas read them.
+// The table as CSV and the values and sites exports: exact bytes, and read
+// back by Python's csv module as R and pandas read them.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/crnlist/crnlist_support.hpp"
-#include "tests/support/command.hpp"
-#include "tests/support/platform.hpp"
+#include "tests/crnlist/csv_read_back.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace {
 
 using crnlist_test::crnlist;
 using crnlist_test::Listing;
+using crnlist_test::python_rows;
+using crnlist_test::read_back_by_python;
+using crnlist_test::Rows;
 using crnlist_test::SeriesFile;
 using test_support::read_file;
 using test_support::ScratchDir;
 using test_support::write_file;
-
-using Rows = std::vector<std::vector<std::string>>;
-
-// Whether the rows are read back by python3, which runs through a POSIX
-// shell: not on Windows.
-bool read_back_by_python() {
-  return !test_support::passed_over_on_windows("reading the CSV back needs python3 through a POSIX shell");
-}
-
-// The rows of a CSV file as Python's csv module reads them.
-Rows python_rows(const std::filesystem::path& csv) {
-  const auto r = test_support::run_command(
-      "python3 " + test_support::shell_quoted(std::string(FAUXCRN_SOURCE_DIR) + "/tests/crnlist/csv_rows.py") + " " +
-      test_support::shell_quoted(csv.string()));
-  EXPECT_EQ(r.status, 0) << "python3 cannot read " << csv;
-  Rows rows;
-  std::istringstream lines(r.out);
-  for (std::string line; std::getline(lines, line);) {
-    std::vector<std::string>& row = rows.emplace_back();
-    std::size_t start = 0;
-    for (std::size_t sep; (sep = line.find('\x1f', start)) != std::string::npos; start = sep + 1)
-      row.push_back(line.substr(start, sep - start));
-    row.push_back(line.substr(start));
-  }
-  return rows;
-}
 
 // A title padded to 79 columns and marked as a headed block in column 80.
 std::string block_title(std::string text) {
