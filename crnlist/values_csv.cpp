@@ -1,5 +1,7 @@
 #include "crnlist/values_csv.hpp"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -18,6 +20,12 @@ constexpr std::size_t buffer_size = std::size_t{1} << 20;
 // Room for the fields of one row after its prefix: a year, a value and a
 // depth of at most 24 characters each, with their separators.
 constexpr std::size_t numbers_room = 80;
+// A prefix of at most this many characters (a file name of a few dozen) is
+// copied into each row as a block of this size, a move of known length that
+// the compiler writes out in a few instructions, instead of a call of
+// memcpy per row; the characters after the prefix are overwritten by the
+// rest of the row.
+constexpr std::size_t short_prefix = 64;
 
 constexpr std::string_view heading = "file,series,id,region,latitude,longitude,year,value,depth\n";
 
@@ -71,9 +79,13 @@ void ValuesCsv::add(const ListedSeries& s) {
   append_csv_field(prefix, site.region);
   prefix += ',' + site.latitude + ',' + site.longitude + ',';
 
-  // A row holds the prefix and the numbers; a file name longer than the
-  // buffer (which no system allows) gets a buffer of its own.
-  const std::size_t row_room = prefix.size() + numbers_room;
+  std::array<char, short_prefix> block{};
+  const bool copy_block = prefix.size() <= block.size();
+  if (copy_block) std::memcpy(block.data(), prefix.data(), prefix.size());
+
+  // A row holds the prefix (or its block) and the numbers; a file name longer
+  // than the buffer (which no system allows) gets a buffer of its own.
+  const std::size_t row_room = std::max(prefix.size(), short_prefix) + numbers_room;
   if (row_room > size_) {
     flush();
     size_ = row_room;
@@ -87,7 +99,10 @@ void ValuesCsv::add(const ListedSeries& s) {
     if (is_unread(v)) continue;
     if (used_ + row_room > size_) flush();
     char* p = buffer_.get() + used_;
-    std::memcpy(p, prefix.data(), prefix.size());
+    if (copy_block)
+      std::memcpy(p, block.data(), block.size());
+    else
+      std::memcpy(p, prefix.data(), prefix.size());
     p += prefix.size();
     p = std::to_chars(p, p + 24, first + static_cast<std::int64_t>(i)).ptr;
     *p++ = ',';

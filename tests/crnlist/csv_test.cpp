@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -205,6 +206,31 @@ TEST(ValuesCsv, MeasurementSeriesAndASeriesTheFileEndsInside) {
   if (read_back_by_python()) {
     EXPECT_EQ(python_rows(values).size(), 9u);
   }
+}
+
+// The fields before the year are copied into each row as a block when they
+// are short; a long file name takes the general copy. Both give the same
+// rows.
+TEST(ValuesCsv, RowsOfALongFileNameAreThoseOfAShortOne) {
+  ScratchDir dir("crnlist-csv");
+  const std::filesystem::path long_dir = dir / std::string(80, 'd');
+  std::filesystem::create_directory(long_dir);
+  const std::filesystem::path short_name = dir / "s.crn";
+  const std::filesystem::path long_name = long_dir / "s.crn";
+  for (const std::filesystem::path& file : {short_name, long_name})
+    SeriesFile(file)
+        .line(crnlist_test::header("GP0001", "1703  1712", "  -33 30   151 15"))
+        .series("IW", "GP0001", 1703, std::vector<float>(10, 1.25f), std::vector<std::int32_t>(10, 7));
+  const Listing s = crnlist({"--values", "-", short_name.string()});
+  const Listing l = crnlist({"--values", "-", long_name.string()});
+  ASSERT_EQ(s.status, crnlist::exit_listed);
+  ASSERT_EQ(l.status, crnlist::exit_listed);
+  std::string expected = s.out;
+  for (std::size_t at = 0; (at = expected.find(short_name.string(), at)) != std::string::npos;
+       at += long_name.string().size())
+    expected.replace(at, short_name.string().size(), long_name.string());
+  EXPECT_EQ(l.out, expected);
+  EXPECT_TRUE(s.out.ends_with(short_name.string() + ",1,GP0001,SW,-33.5,151.25,1712,1.250,7\n")) << s.out;
 }
 
 TEST(ValuesCsv, ValuesFileThatCannotBeWritten) {
