@@ -8,51 +8,71 @@
 namespace crnlist {
 
 const std::string_view usage_line =
-    "usage: crnlist [--measurements] [--echo FILE | --quiet] [--csv] [--values OUT.csv|-]\n"
-    "               [--plot OUT.svg [--series ID,...]] FILE";
+    "usage: crnlist [--measurements] [--titles | --echo FILE | --quiet] [--csv]\n"
+    "               [--values OUT.csv|-] [--sites OUT.csv|-]\n"
+    "               [--plot OUT.svg [--series ID,...]] FILE...";
 
 const std::string_view help_text =
-    "Lists the series of a tree-ring series file, one line per series: id, first\n"
+    "Lists the series of tree-ring series files, one line per series: id, first\n"
     "and last year, number of values, mean, minimum and maximum value, and for\n"
-    "index series the mean sample depth; a summary line closes the table.\n"
+    "index series the mean sample depth; a summary line closes each file's\n"
+    "table. With more than one file, each file's table (or its summary, when\n"
+    "standard output carries CSV) follows a line \"==> FILE <==\".\n"
     "\n"
     "  -m, --measurements  read measurement records (default: index records with\n"
     "                      sample depths, as in a chronology file)\n"
-    "  --echo FILE         write the echoed text lines (titles, header lines) to\n"
-    "                      FILE instead of standard error\n"
-    "  -q, --quiet         discard the echoed text lines\n"
+    "  --titles            show the text lines echoed as titles (header lines,\n"
+    "                      comments) on standard error (default: discarded)\n"
+    "  --echo FILE         write the echoed text lines to FILE instead\n"
+    "  -q, --quiet         discard the echoed text lines (the default)\n"
     "  --csv               write the table as CSV (a heading row, no padding, an\n"
     "                      empty field for -, a note column for series listed in\n"
     "                      part); the summary goes to standard error\n"
     "  --values OUT.csv    write every value of every series to OUT.csv, one row\n"
-    "                      per value: series,id,year,value,depth (series: its\n"
-    "                      number in the file; depth empty where there is none);\n"
-    "                      - writes them to standard output instead of the table\n"
+    "                      per value: file,series,id,region,latitude,longitude,\n"
+    "                      year,value,depth (series: its number in its file;\n"
+    "                      depth empty where there is none)\n"
+    "  --sites OUT.csv     write one row per series to OUT.csv: file,series,id,\n"
+    "                      region,latitude,longitude,first,last,values,variable,\n"
+    "                      grid_point,recon_file\n"
     "  --plot OUT.svg      draw the series against the year as an SVG line chart\n"
     "  --series ID,...     the series to draw, by id (default: the first 10)\n"
     "  -h, --help          show this help\n"
     "  --version           show the version\n"
     "\n"
-    "No output file may be the series file or another output file.\n"
+    "--values - and --sites - write to standard output instead of the table.\n"
+    "Every CSV begins with the column file, the series file as named, so that\n"
+    "one call over several files gives one table. Region, latitude and longitude\n"
+    "come from the header line that fauxcrn writes before a series, and are\n"
+    "empty for a series without one. Coordinates are decimal degrees,\n"
+    "sign(degrees) * (|degrees| + minutes/60), in the shortest form that reads\n"
+    "back as the same number; a header line cannot show the sign of a\n"
+    "coordinate between -1 and 0 (-0.5 stands as 0 30), so it reads as positive.\n"
     "\n"
-    "Exit status: 0 listed; 1 the file cannot be read, or holds lines but no\n"
-    "series, or an output cannot be written, or a series asked for is not in the\n"
-    "file; 2 usage error; 3 listed, but some series only in part (marked in the\n"
-    "table), also a series that the file ends inside, and one listed only up to\n"
-    "a record cut short or out of place; 255 a read failed in the operating\n"
-    "system, or the memory ran out (the failure report says which).\n";
+    "No output file may be a series file or another output file.\n"
+    "\n"
+    "Exit status, the worst of the files' (255, then 1, then 3, then 0): 0 listed;\n"
+    "1 a file cannot be read, or holds lines but no series, or holds records of\n"
+    "the other read mode (with or without -m), or an output cannot be written,\n"
+    "or a series asked for is not in the files; 2 usage error; 3 listed, but\n"
+    "some series only in part (marked in the table), also a series that the\n"
+    "file ends inside, and one listed only up to a record cut short or out of\n"
+    "place; 255 a read failed in the operating system, or the memory ran out\n"
+    "(the failure report says which).\n";
 
 namespace {
 
 // The options in the order of Field, which indexes them.
-enum class Field { measurements, quiet, csv, echo, values, plot, series, help, version };
+enum class Field { measurements, titles, quiet, csv, echo, values, sites, plot, series, help, version };
 
-constexpr std::array<textio::OptionForm, 9> options{{
+constexpr std::array<textio::OptionForm, 11> options{{
     {"--measurements", "-m"},
+    {"--titles"},
     {"--quiet", "-q"},
     {"--csv"},
     {"--echo", {}, "a file name"},
     {"--values", {}, "a file name, or - for standard output"},
+    {"--sites", {}, "a file name, or - for standard output"},
     {"--plot", {}, "a file name"},
     {"--series", {}, "ids separated by commas, none of them empty"},
     {"--help", "-h"},
@@ -80,7 +100,7 @@ ParsedArgs parse_args(std::span<const std::string_view> args) {
     parsed.error = std::move(message);
     return parsed;
   };
-  bool have_file = false;
+  bool titles = false;
   bool quiet = false;
   bool csv = false;
   textio::ArgumentReader reader(args, options, true);
@@ -89,14 +109,13 @@ ParsedArgs parse_args(std::span<const std::string_view> args) {
     if (a.kind == textio::CommandArgument::Kind::end) break;
     if (a.kind == textio::CommandArgument::Kind::usage_error) return fail(a.error);
     if (a.kind == textio::CommandArgument::Kind::operand) {
-      if (have_file) return fail("more than one series file: '" + std::string(a.spelling) + "'");
-      o.series_file = a.spelling;
-      have_file = true;
+      o.series_files.emplace_back(a.spelling);
       continue;
     }
     const std::string needs = std::string(a.spelling) + " needs " + std::string(options[a.option].value);
     switch (static_cast<Field>(a.option)) {
       case Field::measurements: o.measurements = true; break;
+      case Field::titles: titles = true; break;
       case Field::quiet: quiet = true; break;
       case Field::csv: csv = true; break;
       case Field::echo:
@@ -106,6 +125,10 @@ ParsedArgs parse_args(std::span<const std::string_view> args) {
       case Field::values:
         if (a.value.empty()) return fail(needs);
         o.values_file = a.value;
+        break;
+      case Field::sites:
+        if (a.value.empty()) return fail(needs);
+        o.sites_file = a.value;
         break;
       case Field::plot:
         if (a.value.empty()) return fail(needs);
@@ -126,13 +149,21 @@ ParsedArgs parse_args(std::span<const std::string_view> args) {
   // usage error in its options, whatever the rest would ask for.
   if (o.help || o.version) return parsed;
   if (!o.echo_file.empty() && quiet) return fail("--echo and --quiet exclude each other");
-  if (csv && o.values_file == "-") return fail("--csv and --values - both write to standard output");
+  if (titles && quiet) return fail("--titles and --quiet exclude each other");
+  if (titles && !o.echo_file.empty()) return fail("--titles and --echo exclude each other");
+  // At most one output on standard output, the table's place.
+  const bool values_out = o.values_file == "-";
+  const bool sites_out = o.sites_file == "-";
+  if (csv && values_out) return fail("--csv and --values - both write to standard output");
+  if (csv && sites_out) return fail("--csv and --sites - both write to standard output");
+  if (values_out && sites_out) return fail("--values - and --sites - both write to standard output");
   if (!o.plot_ids.empty() && o.plot_file.empty()) return fail("--series needs --plot");
-  if (!have_file) return fail("no series file given");
-  o.echo = !o.echo_file.empty() ? Echo::file : quiet ? Echo::discard : Echo::error_stream;
-  o.standard_output = o.values_file == "-" ? StandardOutput::values
-                      : csv                ? StandardOutput::table_csv
-                                           : StandardOutput::table;
+  if (o.series_files.empty()) return fail("no series file given");
+  o.echo = !o.echo_file.empty() ? Echo::file : titles ? Echo::error_stream : Echo::discard;
+  o.standard_output = values_out  ? StandardOutput::values
+                      : sites_out ? StandardOutput::sites
+                      : csv       ? StandardOutput::table_csv
+                                  : StandardOutput::table;
   return parsed;
 }
 

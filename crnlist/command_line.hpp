@@ -8,24 +8,26 @@
 
 namespace crnlist {
 
-// Where TRRW's echoes of text lines go.
+// Where TRRW's echoes of text lines (titles, header lines) go: nowhere by
+// default, to standard error with --titles, to a file with --echo FILE.
 enum class Echo { error_stream, file, discard };
 
-// What standard output carries: the table, the table as CSV, or the values
-// (with --values -).
-enum class StandardOutput { table, table_csv, values };
+// What standard output carries: the table, the table as CSV, the values
+// (with --values -) or the sites (with --sites -).
+enum class StandardOutput { table, table_csv, values, sites };
 
 struct Options {
   bool help = false;
   bool version = false;
   bool measurements = false;
-  Echo echo = Echo::error_stream;
+  Echo echo = Echo::discard;
   std::string echo_file;
   StandardOutput standard_output = StandardOutput::table;
   std::string values_file;  // empty: no values export; "-" with StandardOutput::values
+  std::string sites_file;   // empty: no sites export; "-" with StandardOutput::sites
   std::string plot_file;    // empty: no plot
   std::vector<std::string> plot_ids;  // --series; empty: the first series of the file
-  std::string series_file;
+  std::vector<std::string> series_files;  // listed in this order; at least one
 };
 
 // The options, or the message of a usage error.

@@ -1,7 +1,7 @@
 #pragma once
 // A series as the listing hands it to each of its outputs (the table, its
-// CSV form, the values export, the plot): what TRRW read, with its place in
-// the file and its statistics.
+// CSV form, the values and sites exports, the plot): what TRRW read, with
+// its file, its place in the file, its site and its statistics.
 
 #include <bit>
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "crnlist/site_header.hpp"
 #include "crnlist/statistics.hpp"
 
 namespace crnlist {
@@ -28,6 +29,7 @@ inline constexpr std::size_t capacity = 100000;
 enum class ReadMode { index, measurement };
 
 struct ListedSeries {
+  std::string_view file;    // the series file, as named on the command line
   std::int64_t number = 0;  // place in the file, from 1
   std::string_view id;      // as TRRW returns it: 8 characters, blanks kept
   std::int32_t first = 0;   // year of the first value
@@ -40,6 +42,10 @@ struct ListedSeries {
   // One sample depth per stored value: index records only (a headed block
   // and a measurement series have none).
   std::span<const std::int32_t> depths;
+  // The header line that fauxcrn wrote before the series' records, when the
+  // last text line before them is one and names the series' id; null for
+  // any other series.
+  const SiteHeader* site = nullptr;
   Coverage coverage = Coverage::whole;
   std::int64_t fault_line = 0;  // the line of the record: record_cut, out_of_place
   Statistics stats;

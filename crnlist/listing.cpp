@@ -17,7 +17,10 @@
 #include "crnlist/listed_series.hpp"
 #include "crnlist/output_targets.hpp"
 #include "crnlist/plot.hpp"
+#include "crnlist/read_mode_check.hpp"
 #include "crnlist/record_check.hpp"
+#include "crnlist/site_header.hpp"
+#include "crnlist/sites_csv.hpp"
 #include "crnlist/table.hpp"
 #include "crnlist/table_csv.hpp"
 #include "crnlist/values_csv.hpp"
@@ -27,6 +30,7 @@
 #include "textio/file_stream.hpp"
 #include "textio/file_system.hpp"
 #include "textio/io.hpp"
+#include "textio/trim_blanks.hpp"
 
 namespace crnlist {
 
@@ -90,12 +94,82 @@ bool holds_lines(const std::string& name) {
   return textio::file_facts(name, facts) == 0 && facts.kind == textio::FileKind::regular && facts.size > 0;
 }
 
+// The read mode check of the file's first lines (see read_mode_check.hpp),
+// read on a channel of their own before the listing reads the file. Only a
+// file that holds lines is looked at, since what is read of a pipe is gone;
+// a read that fails leaves the check undecided, and the listing meets the
+// failure itself.
+ReadModeCheck check_of_first_records(const std::string& name) {
+  ReadModeCheck check;
+  if (!holds_lines(name)) return check;
+  textio::DiscardStream discard;
+  std::istringstream no_input;
+  std::ostringstream errors;
+  textio::Io io(no_input, discard, errors, io_settings());
+  if (io.open_name(series_channel, name, textio::OpenStatus::input) != 0) return check;
+  static const textio::Layout whole_line = textio::Layout::fixed("(A)");
+  std::array<char, 80> line;
+  try {
+    while (io.read(series_channel, whole_line, {textio::target(line)}, textio::on_error | textio::on_end) ==
+               textio::Outcome::done &&
+           check.take(io.last_line(series_channel).text)) {
+    }
+  } catch (const std::bad_alloc&) {
+    // A line too long for the memory: the listing meets it and reports it.
+  }
+  return check;
+}
+
+// The message for a file whose records are of the other read mode's layout.
+std::string other_mode_message(ReadMode mode) {
+  return mode == ReadMode::measurement
+             ? "the records are index records with sample depths, not measurement records; leave out -m"
+             : "the records are measurement records, not index records; add -m";
+}
+
+// What crnlist watches of a series as TRRW reads it: the records taken,
+// which RecordCheck checks, and the last text line before the first of
+// them, which in a chronology file is the header line of the series' grid
+// point (the header line of a grid point without values comes before it).
+class SeriesWatch final : public series::RecordWatch {
+ public:
+  void start() {
+    check.start();
+    records_ = false;
+    last_text_.clear();
+  }
+  void taken(const series::TakenRecord& record) override {
+    records_ = true;
+    check.taken(record);
+  }
+  void text_line(std::int64_t, std::string_view text) override {
+    if (!records_) last_text_.assign(text);
+  }
+
+  // The site of the series read, with its id: that of the header line before
+  // its records when it names the series' id; none for a headed block or any
+  // other series.
+  std::optional<SiteHeader> site(std::string_view id) const {
+    if (!records_) return std::nullopt;
+    std::optional<SiteHeader> h = site_header(last_text_);
+    if (!h || h->id != textio::trim_blanks(id)) return std::nullopt;
+    return h;
+  }
+
+  RecordCheck check;
+
+ private:
+  bool records_ = false;
+  std::string last_text_;
+};
+
 // How a listing ended.
 enum class Ending { end_of_file, read_failed, ended_early, stopped, system_failure, out_of_memory };
 
 // Reads the file on `series_channel` series by series and hands each to the
 // outputs.
-Ending read_file(textio::Io& io, ReadMode mode, std::span<SeriesOutput* const> outputs, Totals& totals) {
+Ending read_file(textio::Io& io, std::string_view file, ReadMode mode, std::span<SeriesOutput* const> outputs,
+                 Totals& totals) {
   const std::string_view code = mode == ReadMode::index ? "IR" : "MR";
   std::vector<float> values(capacity, unread_value);
   std::vector<std::int32_t> depths(capacity, 0);
@@ -104,15 +178,16 @@ Ending read_file(textio::Io& io, ReadMode mode, std::span<SeriesOutput* const> o
   std::int32_t first = 0;
   std::int32_t count = 0;
   std::int32_t nser = 0;
-  RecordCheck check;
+  SeriesWatch watch;
+  const RecordCheck& check = watch.check;
   try {
     for (;;) {
       // The id goes in blank: an id of "******" left from the series before
       // would make "IR" leave the sample depths alone.
       sid.fill(' ');
       depths[0] = no_depth;
-      check.start();
-      series::TRRW(io, sid, first, count, values, depths, nser, series_channel, 0, code, title, &check);
+      watch.start();
+      series::TRRW(io, sid, first, count, values, depths, nser, series_channel, 0, code, title, &watch);
       // TRRW reports a series whose records stop without an end marker as
       // the end of the file, but the values it read stand in the arrays.
       const bool file_ended = count == series::end_of_file_count;
@@ -129,8 +204,11 @@ Ending read_file(textio::Io& io, ReadMode mode, std::span<SeriesOutput* const> o
 
       const std::size_t stored = std::min(capacity, static_cast<std::size_t>(std::max(count, 0)));
       ListedSeries s;
+      s.file = file;
       s.number = totals.series + 1;
       s.id = std::string_view(sid.data(), sid.size());
+      const std::optional<SiteHeader> site = watch.site(s.id);
+      if (site) s.site = &*site;
       s.first = first;
       s.count = count;
       s.mode = mode;
@@ -183,8 +261,8 @@ Ending read_file(textio::Io& io, ReadMode mode, std::span<SeriesOutput* const> o
 }
 
 // A file that crnlist writes: a new version beside the file of that name,
-// made before the series file is read (so that an output that cannot be
-// made ends the run before the work), which takes the file's place only
+// made before the first series file is read (so that an output that cannot
+// be made ends the run before the work), which takes the file's place only
 // when the listing has ended well. A write that fails is held and told at
 // the end, naming the file.
 class OutputFile {
@@ -211,17 +289,18 @@ class OutputFile {
   textio::ReplacedFile file_;
 };
 
-// The files of a listing (echo, values, plot), as the options ask for them.
-// Made before the series file is opened, since the echo file is where the
-// text layer echoes; opened, that is begun, only once the series file is
-// open.
+// The files of a listing (echo, values, sites, plot), as the options ask for
+// them. Made before the series files are opened, since the echo file is
+// where the text layer echoes; opened, that is begun, only once a series
+// file is open.
 class OutputFiles {
  public:
   explicit OutputFiles(const Options& o) {
     if (o.echo == Echo::file) echo.emplace("echo", o.echo_file);
     if (!o.values_file.empty() && o.standard_output != StandardOutput::values) values.emplace("values", o.values_file);
+    if (!o.sites_file.empty() && o.standard_output != StandardOutput::sites) sites.emplace("sites", o.sites_file);
     if (!o.plot_file.empty()) plot.emplace("plot", o.plot_file);
-    for (std::optional<OutputFile>* f : {&echo, &values, &plot})
+    for (std::optional<OutputFile>* f : {&echo, &values, &sites, &plot})
       if (*f) all_.push_back(&**f);
   }
   OutputFiles(const OutputFiles&) = delete;
@@ -251,23 +330,22 @@ class OutputFiles {
 
   std::optional<OutputFile> echo;
   std::optional<OutputFile> values;
+  std::optional<OutputFile> sites;
   std::optional<OutputFile> plot;
 
  private:
   std::vector<OutputFile*> all_;
 };
 
-// The outputs of a listing, each fed every series as it is read: the table
-// or its CSV form on standard output, the values export, the plot.
+// The outputs that every file of a listing feeds, each series as it is read:
+// the table's CSV form on standard output, the values and sites exports, the
+// plot. (The text table is one per file.)
 class Outputs {
  public:
   Outputs(const Options& o, ReadMode mode, std::ostream& out, OutputFiles& files) {
-    switch (o.standard_output) {
-      case StandardOutput::table: all_.push_back(&text_table_.emplace(out)); break;
-      case StandardOutput::table_csv: all_.push_back(&csv_table_.emplace(out)); break;
-      case StandardOutput::values: break;
-    }
+    if (o.standard_output == StandardOutput::table_csv) all_.push_back(&csv_table_.emplace(out));
     if (!o.values_file.empty()) all_.push_back(&values.emplace(files.values ? files.values->stream() : out));
+    if (!o.sites_file.empty()) all_.push_back(&sites_.emplace(files.sites ? files.sites->stream() : out));
     if (files.plot) all_.push_back(&plot.emplace(o.plot_ids, mode));
   }
   Outputs(const Outputs&) = delete;
@@ -279,19 +357,18 @@ class Outputs {
   std::optional<Plot> plot;
 
  private:
-  std::optional<TextTable> text_table_;
   std::optional<CsvTable> csv_table_;
+  std::optional<SitesCsv> sites_;
   std::vector<SeriesOutput*> all_;
 };
 
 // The summary after the last series, and the status of a listing that read
 // to the end of the file: a file of lines without a single whole series
-// (text, random bytes, or measurement records read as index records) is
+// (text, random bytes, or records that TRRW reads in the other mode only) is
 // said so, with the hint of the other read mode where it fits.
-int status_at_end_of_file(const Options& o, ReadMode mode, const Totals& totals, std::ostream& out,
+int status_at_end_of_file(const std::string& file, ReadMode mode, const Totals& totals, std::ostream& summary,
                           std::ostream& err) {
-  const std::string& file = o.series_file;
-  write_summary(o.standard_output == StandardOutput::table ? out : err, totals);
+  write_summary(summary, totals);
   if (totals.series != totals.unended || !holds_lines(file))
     return totals.some_in_part() ? exit_listed_in_part : exit_listed;
   if (reads_in_other_mode(file, mode, err)) {
@@ -338,48 +415,155 @@ int status_after_early_ending(const std::string& file, Ending ending, const Tota
   return exit_unreadable;
 }
 
-int list_file(const Options& o, std::ostream& out, std::ostream& err) {
-  OutputFiles files(o);
-  textio::DiscardStream discard;
-  std::ostream& echo = files.echo ? files.echo->stream() : o.echo == Echo::discard ? discard : err;
-  std::istringstream no_input;
-  textio::Io io(no_input, echo, err, io_settings());
-
-  const std::string& file = o.series_file;
-  if (const int error = io.open_name(series_channel, file, textio::OpenStatus::input); error != 0) {
-    err << error_line("cannot open the series file: " + textio::system_error_text(error), file) << '\n';
-    return exit_unreadable;
-  }
-  if (!files.open(err)) return exit_unreadable;
-
-  const ReadMode mode = o.measurements ? ReadMode::measurement : ReadMode::index;
-  Outputs outputs(o, mode, out, files);
-  Totals totals;
-  const Ending ending = read_file(io, mode, outputs.all(), totals);
-  if (outputs.values) outputs.values->flush();
-  int status = ending == Ending::end_of_file ? status_at_end_of_file(o, mode, totals, out, err)
-                                             : status_after_early_ending(file, ending, totals, err);
-
-  // The output files take their places, all together, only when every
-  // series was listed (some in part, or with an id of --series missing, too)
-  // and all of them were written: otherwise each file stays as it was.
-  bool place_outputs = ending == Ending::end_of_file && status != exit_unreadable;
-  if (outputs.plot) {
-    for (const std::string& id : outputs.plot->missing_ids()) {
-      err << error_line("no series with the id '" + id + "'", file) << '\n';
-      status = exit_unreadable;
+// The worse of two exit statuses: a failure of the system (255) before a file
+// that cannot be listed or an output that cannot be written (1), before a
+// listing in part (3), before a whole listing (0). A usage error (2) is
+// found before any file is read.
+int worse_status(int a, int b) {
+  const auto rank = [](int status) {
+    switch (status) {
+      case exit_listed: return 0;
+      case exit_listed_in_part: return 1;
+      case exit_unreadable: return 2;
+      case exit_usage_error: return 3;
+      default: return 4;
     }
-    files.plot->stream() << outputs.plot->svg(textio::last_part_of_path(file));
-  }
-  out.flush();
-  if (!out) {
-    err << standard_output_error(out) << '\n';
-    status = exit_unreadable;
-    place_outputs = false;
-  }
-  if (!files.finish(place_outputs, err) && status != exit_system_failure) status = exit_unreadable;
-  return status;
+  };
+  return rank(b) > rank(a) ? b : a;
 }
+
+// The line that names a file before its block, when more than one file is
+// listed; an empty line stands between blocks.
+class FileNames {
+ public:
+  explicit FileNames(bool several) : several_(several) {}
+  void write(std::ostream& stream, std::string_view file) {
+    if (!several_) return;
+    if (written_) stream << '\n';
+    stream << "==> " << file << " <==\n";
+    written_ = true;
+  }
+
+ private:
+  bool several_;
+  bool written_ = false;
+};
+
+// A listing of every series file in turn into the outputs that all of them
+// feed; the exit status is the worst of the files'.
+class Listing {
+ public:
+  Listing(const Options& o, std::ostream& out, std::ostream& err)
+      : o_(o),
+        out_(out),
+        err_(err),
+        mode_(o.measurements ? ReadMode::measurement : ReadMode::index),
+        files_(o),
+        echo_(files_.echo ? files_.echo->stream() : o.echo == Echo::discard ? discard_ : err),
+        names_(o.series_files.size() > 1) {}
+
+  int run() {
+    for (const std::string& file : o_.series_files) {
+      if (!list_file(file)) return exit_unreadable;
+    }
+    return finish();
+  }
+
+ private:
+  // Lists one file; false when the output files cannot be begun, which ends
+  // the run before any series is listed.
+  bool list_file(const std::string& file) {
+    std::istringstream no_input;
+    textio::Io io(no_input, echo_, err_, io_settings());
+    if (const int error = io.open_name(series_channel, file, textio::OpenStatus::input); error != 0) {
+      err_ << error_line("cannot open the series file: " + textio::system_error_text(error), file) << '\n';
+      failed(exit_unreadable);
+      return true;
+    }
+    if (check_of_first_records(file).refuses(mode_)) {
+      err_ << error_line(other_mode_message(mode_), file) << '\n';
+      failed(exit_unreadable);
+      return true;
+    }
+    if (!outputs_) {
+      if (!files_.open(err_)) return false;
+      outputs_.emplace(o_, mode_, out_, files_);
+    }
+
+    // The text table is the file's own; the CSV outputs take every file.
+    const bool table = o_.standard_output == StandardOutput::table;
+    std::ostream& summary = table ? out_ : err_;
+    std::optional<TextTable> text_table;
+    std::vector<SeriesOutput*> outputs;
+    if (table) {
+      names_.write(out_, file);
+      outputs.push_back(&text_table.emplace(out_));
+    }
+    outputs.insert(outputs.end(), outputs_->all().begin(), outputs_->all().end());
+
+    Totals totals;
+    const Ending ending = read_file(io, file, mode_, outputs, totals);
+    if (outputs_->values) outputs_->values->flush();
+    if (ending != Ending::end_of_file) {
+      failed(status_after_early_ending(file, ending, totals, err_));
+      return true;
+    }
+    if (!table) names_.write(summary, file);
+    const int status = status_at_end_of_file(file, mode_, totals, summary, err_);
+    if (status == exit_unreadable) place_outputs_ = false;
+    status_ = worse_status(status_, status);
+    return true;
+  }
+
+  // A file that was not listed to its end: the outputs stay as they were.
+  void failed(int status) {
+    status_ = worse_status(status_, status);
+    place_outputs_ = false;
+  }
+
+  // The plot, standard output and the output files, after the last file.
+  // The output files take their places, all together, only when every file
+  // was listed (some series in part, or with an id of --series missing, too)
+  // and all of them were written: otherwise each file stays as it was.
+  int finish() {
+    if (!outputs_) return status_;  // not one file could be opened
+    if (outputs_->plot) {
+      const bool one_file = o_.series_files.size() == 1;
+      for (const std::string& id : outputs_->plot->missing_ids()) {
+        err_ << (one_file ? error_line("no series with the id '" + id + "'", o_.series_files.front())
+                          : error_line("no series with the id '" + id + "' in any of the files"))
+             << '\n';
+        status_ = worse_status(status_, exit_unreadable);
+      }
+      std::string title;
+      for (const std::string& file : o_.series_files) {
+        if (!title.empty()) title += ", ";
+        title += textio::last_part_of_path(file);
+      }
+      files_.plot->stream() << outputs_->plot->svg(title);
+    }
+    out_.flush();
+    if (!out_) {
+      err_ << standard_output_error(out_) << '\n';
+      status_ = worse_status(status_, exit_unreadable);
+      place_outputs_ = false;
+    }
+    if (!files_.finish(place_outputs_, err_)) status_ = worse_status(status_, exit_unreadable);
+    return status_;
+  }
+
+  const Options& o_;
+  std::ostream& out_;
+  std::ostream& err_;
+  const ReadMode mode_;
+  textio::DiscardStream discard_;
+  OutputFiles files_;
+  std::ostream& echo_;
+  FileNames names_;
+  std::optional<Outputs> outputs_;  // made when the first file is open
+  int status_ = exit_listed;
+  bool place_outputs_ = true;
+};
 
 // The text layer's out-of-memory report on `err`; returns its exit status.
 int out_of_memory(std::ostream& err) {
@@ -412,7 +596,7 @@ int run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
     return exit_unreadable;
   }
   try {
-    return list_file(parsed.options, out, err);
+    return Listing(parsed.options, out, err).run();
   } catch (const textio::RunEnd& end) {
     // The failure report of the read that looks for the hint, on the error
     // stream already.

@@ -17,6 +17,18 @@ std::string fixed_text(double v, int decimals) {
 char* write_scaled(char* p, std::int64_t n, int decimals) {
   std::uint64_t magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
   if (n < 0) *p++ = '-';
+  // Thousandths of at most four digits, as every value of an index record
+  // holds: written straight, digit by digit, for the values export, which
+  // writes tens of millions of them.
+  if (decimals == 3 && magnitude < 10000) {
+    const auto m = static_cast<unsigned>(magnitude);
+    p[0] = static_cast<char>('0' + m / 1000);
+    p[1] = '.';
+    p[2] = static_cast<char>('0' + m / 100 % 10);
+    p[3] = static_cast<char>('0' + m / 10 % 10);
+    p[4] = static_cast<char>('0' + m % 10);
+    return p + 5;
+  }
   // Digits from the end into a small buffer: at least one before the point.
   std::array<char, 24> digits;
   char* d = digits.data() + digits.size();

@@ -41,13 +41,16 @@ std::string output_clash(const Options& o) {
   std::vector<Target> outputs;
   if (o.echo == Echo::file) outputs.push_back(target("echo", o.echo_file));
   if (!o.values_file.empty() && o.values_file != "-") outputs.push_back(target("values", o.values_file));
+  if (!o.sites_file.empty() && o.sites_file != "-") outputs.push_back(target("sites", o.sites_file));
   if (!o.plot_file.empty()) outputs.push_back(target("plot", o.plot_file));
 
-  const Target series = target("series", o.series_file);
+  std::vector<Target> inputs;
+  for (const std::string& file : o.series_files) inputs.push_back(target("series", file));
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const Target& t = outputs[i];
-    if (same(t, series) && series.exists)
-      return "the " + t.option + " file '" + t.name + "' is the series file '" + o.series_file + "'";
+    for (const Target& series : inputs)
+      if (same(t, series) && series.exists)
+        return "the " + t.option + " file '" + t.name + "' is the series file '" + series.name + "'";
     for (std::size_t j = 0; j < i; ++j)
       if (same(outputs[j], t))
         return "the " + outputs[j].option + " file '" + outputs[j].name + "' and the " + t.option + " file '" +

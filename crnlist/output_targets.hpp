@@ -1,7 +1,7 @@
 #pragma once
-// The files that crnlist writes (echoes, values, plot) checked against the
-// series file and against each other before any of them is opened: an output
-// written over the series file would empty it before it is read, and two
+// The files that crnlist writes (echoes, values, sites, plot) checked against
+// the series files and against each other before any of them is opened: an
+// output written over a series file would empty it before it is read, and two
 // outputs written into one file would spoil both.
 
 #include <string>

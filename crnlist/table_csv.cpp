@@ -8,23 +8,31 @@
 
 namespace crnlist {
 
-namespace {
-
-template <typename Cells>
-void write_row(std::ostream& out, const Cells& cells) {
-  std::string row;
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    if (i > 0) row += ',';
-    append_csv_field(row, cells[i]);
+CsvTable::CsvTable(std::ostream& out) : out_(out) {
+  std::string row = "file,";
+  for (std::size_t i = 0; i < column_count; ++i) {
+    row += column_names[i];
+    row += i == column::id ? ",region,latitude,longitude," : i + 1 < column_count ? "," : "\n";
   }
-  row += '\n';
-  out << row;
+  out_ << row;
 }
 
-}  // namespace
-
-CsvTable::CsvTable(std::ostream& out) : out_(out) { write_row(out_, column_names); }
-
-void CsvTable::add(const ListedSeries& s) { write_row(out_, table_cells(s, true)); }
+void CsvTable::add(const ListedSeries& s) {
+  const TableCells cells = table_cells(s, true);
+  const SiteText site = site_text(s.site);
+  std::string row;
+  append_csv_field(row, s.file);
+  for (std::size_t i = 0; i < column_count; ++i) {
+    row += ',';
+    append_csv_field(row, cells[i]);
+    if (i == column::id) {
+      row += ',';
+      append_csv_field(row, site.region);
+      row += ',' + site.latitude + ',' + site.longitude;
+    }
+  }
+  row += '\n';
+  out_ << row;
+}
 
 }  // namespace crnlist

@@ -1,5 +1,7 @@
 #include "crnlist/values_csv.hpp"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -15,12 +17,17 @@ namespace crnlist {
 namespace {
 
 constexpr std::size_t buffer_size = std::size_t{1} << 20;
-// Room for one row: its prefix (the series number and an id of 8 characters,
-// quoted at most) and a year, a value and a depth of at most 24 characters
-// each, with their separators.
-constexpr std::size_t row_room = 128;
+// Room for the fields of one row after its prefix: a year, a value and a
+// depth of at most 24 characters each, with their separators.
+constexpr std::size_t numbers_room = 80;
+// A prefix of at most this many characters (a file name of a few dozen) is
+// copied into each row as a block of this size, a move of known length that
+// the compiler writes out in a few instructions, instead of a call of
+// memcpy per row; the characters after the prefix are overwritten by the
+// rest of the row.
+constexpr std::size_t short_prefix = 64;
 
-constexpr std::string_view heading = "series,id,year,value,depth\n";
+constexpr std::string_view heading = "file,series,id,region,latitude,longitude,year,value,depth\n";
 
 // The integer that `v` is `scale` times, if `v` is exactly what TRRW's
 // measurement reader makes of it: hundredths are the integer times 0.01,
@@ -50,7 +57,7 @@ ValueDigits value_digits(const ListedSeries& s) {
   return ValueDigits::shortest;
 }
 
-ValuesCsv::ValuesCsv(std::ostream& out) : out_(out), buffer_(new char[buffer_size]) {
+ValuesCsv::ValuesCsv(std::ostream& out) : out_(out), buffer_(new char[buffer_size]), size_(buffer_size) {
   std::memcpy(buffer_.get(), heading.data(), heading.size());
   used_ = heading.size();
 }
@@ -63,19 +70,39 @@ void ValuesCsv::flush() {
 }
 
 void ValuesCsv::add(const ListedSeries& s) {
-  std::string prefix = std::to_string(s.number) + ',';
+  std::string prefix;
+  append_csv_field(prefix, s.file);
+  prefix += ',' + std::to_string(s.number) + ',';
   append_csv_field(prefix, textio::trim_blanks(s.id));
+  const SiteText site = site_text(s.site);
   prefix += ',';
+  append_csv_field(prefix, site.region);
+  prefix += ',' + site.latitude + ',' + site.longitude + ',';
 
+  std::array<char, short_prefix> block{};
+  const bool copy_block = prefix.size() <= block.size();
+  if (copy_block) std::memcpy(block.data(), prefix.data(), prefix.size());
+
+  // A row holds the prefix (or its block) and the numbers; a file name longer
+  // than the buffer (which no system allows) gets a buffer of its own.
+  const std::size_t row_room = std::max(prefix.size(), short_prefix) + numbers_room;
+  if (row_room > size_) {
+    flush();
+    size_ = row_room;
+    buffer_.reset(new char[size_]);
+  }
   const ValueDigits digits = value_digits(s);
   const bool depths = !s.depths.empty();
   const std::int64_t first = s.first;
   for (std::size_t i = 0; i < s.values.size(); ++i) {
     const float v = s.values[i];
     if (is_unread(v)) continue;
-    if (used_ + row_room > buffer_size) flush();
+    if (used_ + row_room > size_) flush();
     char* p = buffer_.get() + used_;
-    std::memcpy(p, prefix.data(), prefix.size());
+    if (copy_block)
+      std::memcpy(p, block.data(), block.size());
+    else
+      std::memcpy(p, prefix.data(), prefix.size());
     p += prefix.size();
     p = std::to_chars(p, p + 24, first + static_cast<std::int64_t>(i)).ptr;
     *p++ = ',';

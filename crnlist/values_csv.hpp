@@ -1,11 +1,14 @@
 #pragma once
 // Every value of every series in long form, one CSV row per value:
 //
-//   series,id,year,value,depth
+//   file,series,id,region,latitude,longitude,year,value,depth
 //
-// `series` is the number of the series in the file (ids repeat), `id` the
-// series id without the blanks of its field, `depth` the sample depth (empty
-// for a measurement series and a headed block). Rows stand in file order.
+// `file` is the series file as named, `series` the number of the series in
+// its file (ids repeat), `id` the series id without the blanks of its field,
+// `region`, `latitude` and `longitude` those of the series' site (see
+// site_header.hpp; empty for a series without one), `depth` the sample depth
+// (empty for a measurement series and a headed block). Rows stand in file
+// order, the files in the order given.
 //
 // Values are shown as they stand in the file: index records in thousandths
 // ("1.028"), measurement records in hundredths or, when the series was
@@ -16,7 +19,9 @@
 // series too long for the arrays the stored values have rows.
 //
 // The rows are formatted into a large buffer and written in big blocks, so
-// that a file of tens of millions of values is written at disk speed.
+// that a file of tens of millions of values is written at disk speed. The
+// fields up to the year are the same for every value of a series: they are
+// formatted once per series and copied into each of its rows.
 
 #include <cstddef>
 #include <iosfwd>
@@ -40,6 +45,7 @@ class ValuesCsv final : public SeriesOutput {
  private:
   std::ostream& out_;
   std::unique_ptr<char[]> buffer_;
+  std::size_t size_ = 0;
   std::size_t used_ = 0;
 };
 

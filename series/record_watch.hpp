@@ -7,8 +7,11 @@
 // (crnlist, to list only what the file really holds) hands TRRW a watch: it
 // is told of every data record that TRRW takes into the series, in file
 // order, after the record's values are taken and before TRRW returns. It is
-// not told of text lines, blank lines or headed blocks. A watch changes
-// nothing that TRRW reads or returns.
+// also told of every text line that TRRW meets (the lines it echoes under
+// "Title of data:"), whole, as the file holds them: the title that TRRW
+// returns is cut after column 80, and a chronology file's header line is 120
+// columns long. It is not told of blank lines or of the lines of a headed
+// block. A watch changes nothing that TRRW reads or returns.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +39,10 @@ class RecordWatch {
   virtual ~RecordWatch() = default;
   // The id view lasts for the call only.
   virtual void taken(const TakenRecord& record) = 0;
+  // A text line at line `line` of the file (from 1), TABs expanded; the
+  // view lasts for the call only. A watch that has no use for text lines
+  // leaves this alone.
+  virtual void text_line(std::int64_t /*line*/, std::string_view /*text*/) {}
 };
 
 }  // namespace series

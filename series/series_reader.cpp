@@ -165,6 +165,7 @@ void read_series(Io& io, bool index, std::span<char> SID, std::int32_t& IFIRST,
         const std::size_t n = std::min(STITLE.size(), line.size());
         std::copy_n(line.begin(), n, STITLE.begin());
       }
+      if (watch != nullptr) watch->text_line(shape.number, shape.text);
       continue;
     }
 

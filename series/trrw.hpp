@@ -34,8 +34,8 @@
 //
 // A read may be watched: a RecordWatch handed to the read modes is told of
 // each data record taken into the series (its line in the file and that
-// line's length, its id and year, which of its pairs or values were taken).
-// TRRW reads and returns the same with and without a watch.
+// line's length, its id and year, which of its pairs or values were taken),
+// and of each text line, whole. TRRW reads and returns the same with and without a watch.
 
 #include <cstdint>
 #include <span>
@@ -71,8 +71,8 @@ inline constexpr std::int32_t end_of_file_count = -999;
 //   MODE    mode code; only its first two characters count
 //   STITLE  title: set to blanks on every call; a read sets it to the
 //           series' first text line
-//   watch   read modes: told of every data record taken, when not null; not
-//           used by the write modes
+//   watch   read modes: told of every data record taken and every text
+//           line met, when not null; not used by the write modes
 void TRRW(textio::Io& io, std::span<char> SID, std::int32_t& IFIRST, std::int32_t& NCOUNT,
           std::span<float> XVAL, std::span<std::int32_t> NSAMP, std::int32_t& NSER,
           std::int32_t IUNIT, std::int32_t ILIST, std::string_view MODE,

@@ -67,10 +67,15 @@ class SeriesFile {
   textio::Io io_;
 };
 
-// A 120-character header line of a grid point, as fauxcrn writes it.
-inline std::string header(std::string_view id, std::string_view years) {
-  std::string h = "SW    " + std::string(id) + "   PDSI   " + std::string(years) +
-                  "   35 45  -105 15   Grid Point #: 000001 recon.txt";
+// A 120-character header line of a grid point, as fauxcrn writes it: the
+// years in columns 20-32, the coordinates in columns 33-49 (by default
+// 35 45 and -105 15). The grid point number is the one that the id "GPnnnn"
+// is made from (1 for any other id, whose header then is no site's).
+inline std::string header(std::string_view id, std::string_view years,
+                          std::string_view coordinates = "   35 45  -105 15") {
+  const std::string number = id.size() == 6 && id.starts_with("GP") ? "00" + std::string(id.substr(2)) : "000001";
+  std::string h = "SW    " + std::string(id) + "   PDSI   " + std::string(years) + std::string(coordinates) +
+                  "   Grid Point #: " + number + " recon.txt";
   h.resize(120, ' ');
   return h;
 }

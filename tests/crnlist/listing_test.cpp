@@ -38,8 +38,9 @@ using test_support::write_file;
 std::string echo_of(std::string_view line) { return "\n Title of data:\n " + std::string(line.substr(0, 80)) + "\n"; }
 
 const std::string usage =
-    "usage: crnlist [--measurements] [--echo FILE | --quiet] [--csv] [--values OUT.csv|-]\n"
-    "               [--plot OUT.svg [--series ID,...]] FILE\n";
+    "usage: crnlist [--measurements] [--titles | --echo FILE | --quiet] [--csv]\n"
+    "               [--values OUT.csv|-] [--sites OUT.csv|-]\n"
+    "               [--plot OUT.svg [--series ID,...]] FILE...\n";
 
 // Three grid points, each a header line and its index records: one starting
 // inside a decade, one ending in slot 10 (followed by a filler record), one
@@ -70,7 +71,9 @@ class Chronology : public ::testing::Test {
   std::filesystem::path file_ = dir_ / "!SW.CRN";
 };
 
-TEST_F(Chronology, OneLinePerGridPointWithTheEchoesKeptOffTheTable) {
+// The titles (TRRW's echoes of the header lines) are shown only when asked
+// for, and never in the table.
+TEST_F(Chronology, OneLinePerGridPointWithTheTitlesOnlyWhenAsked) {
   struct Case {
     const char* what;
     std::vector<std::string> options;
@@ -79,8 +82,9 @@ TEST_F(Chronology, OneLinePerGridPointWithTheEchoesKeptOffTheTable) {
   };
   const std::string echo_path = (dir_ / "echo.txt").string();
   const Case cases[] = {
-      {"echoes on standard error", {}, echoes, ""},
-      {"echoes discarded", {"--quiet"}, "", ""},
+      {"echoes discarded", {}, "", ""},
+      {"echoes on standard error", {"--titles"}, echoes, ""},
+      {"echoes discarded, as asked", {"--quiet"}, "", ""},
       {"echoes discarded, short option", {"-q"}, "", ""},
       {"echoes to a file", {"--echo", echo_path}, "", echoes},
       {"echoes to a file, one argument", {"--echo=" + echo_path}, "", echoes},
@@ -138,9 +142,9 @@ TEST_F(Chronology, EchoFileThatIsTheSeriesFileIsRefused) {
   EXPECT_EQ(read_file(file_), before);
 }
 
-// Every output file is checked like the echo file: none may be the series
-// file, and no two outputs may be one file, whether it exists yet or not.
-// Nothing is written then.
+// Every output file is checked like the echo file: none may be a series
+// file (of several, any), and no two outputs may be one file, whether it
+// exists yet or not. Nothing is written then.
 TEST_F(Chronology, OutputFilesThatClashAreRefused) {
   test_support::link_another_name(file_, dir_ / "link.crn");
   const std::string before = read_file(file_);
@@ -148,6 +152,8 @@ TEST_F(Chronology, OutputFilesThatClashAreRefused) {
   const std::string link = (dir_ / "link.crn").string();
   const std::string out = (dir_ / "out.txt").string();
   const std::string out_again = (dir_ / "." / "out.txt").string();
+  const std::string other = (dir_ / "other.crn").string();
+  write_file(other, "");
   struct Case {
     std::vector<std::string> options;
     std::string message;
@@ -158,6 +164,9 @@ TEST_F(Chronology, OutputFilesThatClashAreRefused) {
       {{"--values", out, "--plot", out_again},
        "the values file '" + out + "' and the plot file '" + out_again + "' are one file"},
       {{"--plot", out, "--echo", out}, "the echo file '" + out + "' and the plot file '" + out + "' are one file"},
+      {{other, "--sites", other}, "the sites file '" + other + "' is the series file '" + other + "'"},
+      {{"--sites", out_again, "--values=" + out},
+       "the values file '" + out + "' and the sites file '" + out_again + "' are one file"},
   };
   for (const bool exists : {false, true}) {
     if (exists) write_file(out, "kept");
@@ -208,7 +217,7 @@ TEST(Crnlist, MeasurementSeries) {
       .line("Ring widths of two trees")
       .series("MW", "TREE01", 1703, {1.0f, 0.5f, 1.5f})
       .series("MW", "TREE02", 1695, {2.0f, 1.0f, 2.0f, 1.0f, 2.0f, 1.0f, 2.0f, 1.0f, 2.0f, 1.0f, 2.0f, 1.0f});
-  const Listing r = crnlist({"--measurements", (dir / "rw.txt").string()});
+  const Listing r = crnlist({"--measurements", "--titles", (dir / "rw.txt").string()});
   EXPECT_EQ(r.status, crnlist::exit_listed);
   // The 6-character ids stand right-justified in the 8-column id field.
   EXPECT_EQ(r.out, heading +
@@ -241,6 +250,7 @@ TEST(Crnlist, HeadedBlocksAndEmptySeries) {
       .line("   1.000   2.000");  // the file ends after two of four values
   const Listing r = crnlist({(dir / "mixed.txt").string()});
   EXPECT_EQ(r.status, crnlist::exit_listed_in_part);
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, heading +
                        "     1  GP0001      1700    1701        2      0.900      0.800      1.000     5.00\n"
                        "     2  Block on    1850    1852        3      2.000      1.000      3.000        -\n"
@@ -251,7 +261,9 @@ TEST(Crnlist, HeadedBlocksAndEmptySeries) {
                        "5 series, 13 values\n"
                        "1 headed block cut short, listed with statistics of the values read\n");
   // DATAR's message goes where the echoes go.
-  EXPECT_EQ(r.err, ">> Sbr DATAR:  Unexpected end reading data\n");
+  const Listing titles = crnlist({"--titles", (dir / "mixed.txt").string()});
+  EXPECT_EQ(titles.out, r.out);
+  EXPECT_EQ(titles.err, ">> Sbr DATAR:  Unexpected end reading data\n");
 }
 
 TEST(Crnlist, SeriesLongerThanTheArrays) {
@@ -347,9 +359,10 @@ TEST(Crnlist, FileThatEndsInsideASeries) {
 }
 
 // Lines without a single series: said on standard error, exit 1, with a hint
-// when measurement records were read as index records. An empty file is no
-// fault (see EmptyFileListsNoSeries), and neither is a file that holds a
-// series after text.
+// when TRRW reads a series in the other mode (here a record cut short, which
+// the read mode check does not take for a record). An empty file is no fault
+// (see EmptyFileListsNoSeries), and neither is a file that holds a series
+// after text.
 TEST(Crnlist, FileOfLinesWithoutSeries) {
   ScratchDir dir("crnlist");
   const std::string path = (dir / "f.txt").string();
@@ -360,11 +373,6 @@ TEST(Crnlist, FileOfLinesWithoutSeries) {
     std::string out;
     std::string err;
   };
-  const std::string measurements =
-      "Ring widths\n"
-      "  TREE011703   100    50   150 -9999\n"
-      "  TREE021695   200   100   200   100   200\n"
-      "  TREE021700   100   200   100   200   100   200   100 -9999\n";
   const Case cases[] = {
       {"text", "Site notes\nno values here\n", {}, heading + "0 series, 0 values\n",
        "crnlist: error: " + path + ": holds lines but no series\n"},
@@ -372,14 +380,6 @@ TEST(Crnlist, FileOfLinesWithoutSeries) {
        "crnlist: error: " + path + ": holds lines but no series\n"},
       {"bytes", std::string("\x01\xff\x00\x7f zz\r\n\x80", 11), {}, heading + "0 series, 0 values\n",
        "crnlist: error: " + path + ": holds lines but no series\n"},
-      {"measurement records read as index records", measurements, {},
-       heading +
-           "     1    TREE       117       -        0          -          -          -        -"
-           "  cut short: the record at line 2 ends inside a value\n"
-           "1 series, 0 values\n"
-           "1 series cut short inside a record, listed as far as the last whole value\n",
-       "crnlist: error: " + path + ": holds no series of index records\n"
-       "crnlist: error: " + path + ": its lines look like measurement records: try -m\n"},
       {"index records read as measurement records", "GP000117001000 10 500 109990  0\n", {"-m"},
        heading +
            "     1  GP000117      10      12        3    200.033      0.100    500.100        -"
@@ -400,9 +400,44 @@ TEST(Crnlist, FileOfLinesWithoutSeries) {
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
   }
-  // The same measurement records with -m are two whole series.
-  write_file(path, measurements);
-  EXPECT_EQ(crnlist({"-m", "-q", path}).status, crnlist::exit_listed);
+}
+
+// Records of the other layout than the read mode asked for are not listed as
+// nonsense (ids with the year's digits, values near 1000): the file is
+// refused with the option that reads it, and nothing of it is listed. With
+// that option, it is listed.
+TEST_F(Chronology, RecordsOfTheOtherReadModeAreRefused) {
+  const std::string widths = (dir_ / "rw.txt").string();
+  write_file(widths,
+             "Ring widths\n"
+             "  TREE011703   100    50   150 -9999\n"
+             "  TREE021695   200   100   200   100   200\n"
+             "  TREE021700   100   200   100   200   100   200   100 -9999\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"-m", file_.string()},
+       "crnlist: error: " + file_.string() +
+           ": the records are index records with sample depths, not measurement records; leave out -m\n"},
+      {{"--csv", "--values", (dir_ / "v.csv").string(), widths},
+       "crnlist: error: " + widths + ": the records are measurement records, not index records; add -m\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    const Listing r = crnlist(c.args);
+    EXPECT_EQ(r.status, crnlist::exit_unreadable);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "v.csv"));
+  }
+  EXPECT_EQ(crnlist({file_.string()}).out, table);
+  EXPECT_EQ(crnlist({"-m", widths}).out,
+            heading +
+                "     1    TREE01    1703    1705        3      0.100      0.050      0.150        -\n"
+                "     2    TREE02    1695    1706       12      0.150      0.100      0.200        -\n"
+                "2 series, 15 values\n");
 }
 
 TEST(Crnlist, TwentySixthTextLineStopsTheListing) {
@@ -522,7 +557,6 @@ TEST(Crnlist, UsageErrors) {
       {{"--quiet"}, "no series file given"},
       {{"-x", "f.crn"}, "unknown option '-x'"},
       {{"f.crn", "--verbose"}, "unknown option '--verbose'"},
-      {{"f.crn", "g.crn"}, "more than one series file: 'g.crn'"},
       {{"f.crn", "--echo"}, "--echo needs a file name"},
       {{"-q", "f.crn", "--quiet"}, "--quiet given twice"},
       {{"--plot", "a.svg", "--plot=b.svg", "f.crn"}, "--plot given twice"},
@@ -535,6 +569,12 @@ TEST(Crnlist, UsageErrors) {
       {{"-h", "--help"}, "--help given twice"},
       {{"--echo=", "f.crn"}, "--echo needs a file name"},
       {{"--echo", "e.txt", "--quiet", "f.crn"}, "--echo and --quiet exclude each other"},
+      {{"--titles", "-q", "f.crn"}, "--titles and --quiet exclude each other"},
+      {{"--echo=e.txt", "--titles", "f.crn"}, "--titles and --echo exclude each other"},
+      {{"--titles=yes", "f.crn"}, "--titles takes no value"},
+      {{"f.crn", "--sites"}, "--sites needs a file name, or - for standard output"},
+      {{"--csv", "--sites=-", "f.crn"}, "--csv and --sites - both write to standard output"},
+      {{"--values", "-", "--sites", "-", "f.crn"}, "--values - and --sites - both write to standard output"},
       {{"f.crn", "--values"}, "--values needs a file name, or - for standard output"},
       {{"--plot=", "f.crn"}, "--plot needs a file name"},
       {{"--csv", "--values", "-", "f.crn"}, "--csv and --values - both write to standard output"},
@@ -566,7 +606,8 @@ TEST(Crnlist, Help) {
     const Listing r = crnlist({option, "--csv", "--values", "-"});
     EXPECT_EQ(r.status, crnlist::exit_listed);
     EXPECT_TRUE(r.out.starts_with(usage + "\n")) << r.out;
-    for (const char* documented : {"--echo FILE", "--csv", "--values OUT.csv", "--plot OUT.svg", "--series ID"})
+    for (const char* documented :
+         {"--titles", "--echo FILE", "--csv", "--values OUT.csv", "--sites OUT.csv", "--plot OUT.svg", "--series ID"})
       EXPECT_NE(r.out.find(documented), std::string::npos) << documented;
     EXPECT_EQ(r.err, "");
   }

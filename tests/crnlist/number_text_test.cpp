@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -29,6 +30,16 @@ TEST(NumberText, ScaledIntegers) {
   EXPECT_EQ(scaled(1001, 2), "10.01");
   EXPECT_EQ(scaled(7, 0), "7");
   EXPECT_EQ(scaled(INT64_MIN, 3), "-9223372036854775.808");
+}
+
+// Thousandths of up to four digits take a path of their own: the same text
+// as printf gives, on both sides of its bounds.
+TEST(NumberText, ThousandthsAsPrintfWritesThem) {
+  for (std::int64_t n = -20000; n <= 20000; ++n) {
+    std::array<char, 32> expected;
+    std::snprintf(expected.data(), expected.size(), "%.3f", static_cast<double>(n) / 1000.0);
+    ASSERT_EQ(scaled(n, 3), expected.data()) << n;
+  }
 }
 
 TEST(NumberText, ShortestFloats) {

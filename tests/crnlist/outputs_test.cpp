@@ -59,8 +59,9 @@ TEST_F(Outputs, OnlyAListingThatEndsWellReplacesThem) {
   for (const char* name : {"echo.txt", "values.csv", "plot.svg"}) EXPECT_EQ(read_file(dir_ / name), "old\n") << name;
 
   EXPECT_EQ(crnlist(with_outputs(series_)).status, crnlist::exit_listed);
-  EXPECT_EQ(read_file(dir_ / "values.csv"),
-            "series,id,year,value,depth\n1,GP0001,1703,1.000,10\n1,GP0001,1704,0.500,10\n1,GP0001,1705,1.500,10\n");
+  const std::string row = series_.string() + ",1,GP0001,SW,35.75,-105.25,";
+  EXPECT_EQ(read_file(dir_ / "values.csv"), "file,series,id,region,latitude,longitude,year,value,depth\n" + row +
+                                                "1703,1.000,10\n" + row + "1704,0.500,10\n" + row + "1705,1.500,10\n");
   EXPECT_TRUE(read_file(dir_ / "echo.txt").find("Title of data:") != std::string::npos);
   EXPECT_NE(read_file(dir_ / "plot.svg").find("<svg"), std::string::npos);
   // Nothing but the outputs and the two series files is left.

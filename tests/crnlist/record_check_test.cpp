@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,15 @@ using test_support::read_file;
 using test_support::ScratchDir;
 using test_support::write_file;
 
-const std::string values_heading = "series,id,year,value,depth\n";
+// The values export without its first column, the file.
+const std::string values_heading = "series,id,region,latitude,longitude,year,value,depth\n";
+
+std::string without_file_column(const std::string& csv) {
+  std::istringstream lines(csv);
+  std::string rows;
+  for (std::string line; std::getline(lines, line);) rows += line.substr(line.find(',') + 1) + "\n";
+  return rows;
+}
 
 // A chronology of two grid points, every value 1.500 at depth 7 (or, for the
 // old run that a merged file comes from, 0.500 at depth 3), so that a value
@@ -68,7 +77,7 @@ std::string value_rows(int series, const std::string& id, int first, int count, 
                        int depth) {
   std::string rows;
   for (int year = first; year < first + count; ++year)
-    rows += std::to_string(series) + "," + id + "," + std::to_string(year) + "," + value + "," +
+    rows += std::to_string(series) + "," + id + ",SW,35.75,-105.25," + std::to_string(year) + "," + value + "," +
             std::to_string(depth) + "\n";
   return rows;
 }
@@ -159,7 +168,7 @@ TEST(RecordCheck, SeriesListedAsFarAsTheFileHoldsThem) {
     EXPECT_EQ(r.status, crnlist::exit_listed_in_part);
     EXPECT_EQ(r.out, heading + c.table);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(read_file(values), values_heading + c.values);
+    EXPECT_EQ(without_file_column(read_file(values)), values_heading + c.values);
     const std::size_t listed = std::stoul(c.table.substr(c.table.find("GP0001") + 24, 9));
     EXPECT_EQ(drawn_values(read_file(plot), "GP0001"), listed);
   }

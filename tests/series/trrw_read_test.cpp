@@ -848,21 +848,26 @@ class Watch final : public series::RecordWatch {
   void taken(const series::TakenRecord& r) override {
     told.push_back({r.kind, r.line, r.columns, std::string(r.id), r.year, r.first_slot, r.taken});
   }
+  void text_line(std::int64_t line, std::string_view text) override {
+    text_lines.push_back(std::to_string(line) + ": " + std::string(text));
+  }
   std::vector<Told> told;
+  std::vector<std::string> text_lines;
 };
 
-// Told once per data record, after its values are taken: not of text lines,
-// blank lines or headed blocks; of short records with the values that TRRW
-// took from their blank fields; of the id columns that each record's variant
-// has.
+// Told once per data record, after its values are taken: not of blank lines
+// or headed blocks; of short records with the values that TRRW took from
+// their blank fields; of the id columns that each record's variant has. Told
+// of each text line whole, past column 80 and with its TABs expanded, also
+// of one that stands between the records of a series.
 TEST_F(TrrwRead, WatchIsToldOfEveryRecordTaken) {
   using series::RecordKind;
-  open("Site ABC, index series\n"                                                         // 1
+  open("Site ABC, index series" + std::string(70, ' ') + "column 93\n"                    // 1
        "\n"                                                                               // 2
        "GP00011703" + fillers(3) + pairs({{1000, 5}, {1000, 5}, {1000, 5}, {1000, 5}, {1000, 5}, {1000, 5},
                                           {1000, 5}}) + "\n" +                            // 3
        "GP00011710" + pairs({{2000, 2}, {3000, 3}}) + "\n" +                              // 4: short
-       "A remark\n"                                                                       // 5
+       "A\tremark\n"                                                                     // 5
        "GP00011720" + pairs({{4000, 4}}) + fillers(9) + "\n" +                            // 6
        "ABCDE-1003" + fillers(7) + pairs({{100, 1}, {200, 2}, {300, 3}}) + "\n" +         // 7
        "ABCD -1000" + pairs({{400, 4}}) + fillers(9) + "\n" +                             // 8
@@ -884,6 +889,9 @@ TEST_F(TrrwRead, WatchIsToldOfEveryRecordTaken) {
       {RecordKind::measurement, 13, 24, "  TREE01", 1710, 1, 1},
   };
   EXPECT_EQ(watch.told, expected);
+  EXPECT_EQ(watch.text_lines,
+            (std::vector<std::string>{"1: Site ABC, index series" + std::string(70, ' ') + "column 93",
+                                      "5: A       remark"}));
 }
 
 // A watch changes nothing that TRRW returns, echoes or lists.
