@@ -1,6 +1,7 @@
 #pragma once
 // crnlist's command line: the options, the usage line and the help text.
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,7 +25,9 @@ struct Options {
   StandardOutput standard_output = StandardOutput::table;
   std::string values_file;  // empty: no values export; "-" with StandardOutput::values
   std::string plot_file;    // empty: no plot
-  std::vector<std::string> plot_ids;  // --series; empty: the first series of the file
+  std::vector<std::string> plot_ids;  // --series; empty: every series of the file
+  std::string plot_title;             // --title; empty: the name of the series file
+  std::int32_t smooth_years = 0;      // --smooth; 0: no smoothing
   std::string series_file;
 };
 

@@ -268,7 +268,7 @@ class Outputs {
       case StandardOutput::values: break;
     }
     if (!o.values_file.empty()) all_.push_back(&values.emplace(files.values ? files.values->stream() : out));
-    if (files.plot) all_.push_back(&plot.emplace(o.plot_ids, mode));
+    if (files.plot) all_.push_back(&plot.emplace(o.plot_ids, mode, o.smooth_years));
   }
   Outputs(const Outputs&) = delete;
   Outputs& operator=(const Outputs&) = delete;
@@ -369,7 +369,7 @@ int list_file(const Options& o, std::ostream& out, std::ostream& err) {
       err << error_line("no series with the id '" + id + "'", file) << '\n';
       status = exit_unreadable;
     }
-    files.plot->stream() << outputs.plot->svg(textio::last_part_of_path(file));
+    files.plot->stream() << outputs.plot->svg(o.plot_title.empty() ? textio::last_part_of_path(file) : o.plot_title);
   }
   out.flush();
   if (!out) {

@@ -66,18 +66,29 @@ void twelve_grid_points(const std::filesystem::path& file) {
   }
 }
 
-TEST(Plot, ChosenSeriesInTheirOrderWithALegendOfIds) {
+// Up to ten series are lines with a legend of ids, more are the rows of a
+// heat map labelled with their ids; every series without --series.
+TEST(Plot, ChosenSeriesInTheirOrderAsLinesOrRows) {
   ScratchDir dir("crnlist-plot");
   twelve_grid_points(dir / "f.crn");
   const std::filesystem::path svg = dir / "p.svg";
+  const std::vector<std::string> all = {"GP0001", "GP0002", "GP0003", "GP0004", "GP0005", "GP0006",
+                                        "GP0007", "GP0008", "GP0009", "GP0010", "GP0011", "GP0012"};
+  const std::vector<std::string> ten(all.begin(), all.begin() + 10);
   struct Case {
     std::vector<std::string> options;
-    std::vector<std::string> ids;  // drawn, in order
+    std::vector<std::string> lines;  // drawn as lines, in order
+    std::vector<std::string> rows;   // drawn as rows of a heat map, in order
   };
   const Case cases[] = {
-      {{}, {"GP0001", "GP0002", "GP0003", "GP0004", "GP0005", "GP0006", "GP0007", "GP0008", "GP0009", "GP0010"}},
-      {{"--series", "GP0012,GP0003"}, {"GP0012", "GP0003"}},
-      {{"--series=GP0005,GP0005,GP0001"}, {"GP0005", "GP0001"}},
+      {{}, {}, all},
+      {{"--series", "GP0012,GP0003"}, {"GP0012", "GP0003"}, {}},
+      {{"--series=GP0005,GP0005,GP0001"}, {"GP0005", "GP0001"}, {}},
+      {{"--series=GP0001,GP0002,GP0003,GP0004,GP0005,GP0006,GP0007,GP0008,GP0009,GP0010"}, ten, {}},
+      {{"--series=GP0012,GP0001,GP0002,GP0003,GP0004,GP0005,GP0006,GP0007,GP0008,GP0009,GP0010"},
+       {},
+       {"GP0012", "GP0001", "GP0002", "GP0003", "GP0004", "GP0005", "GP0006", "GP0007", "GP0008", "GP0009",
+        "GP0010"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"-q", "--plot", svg.string()};
@@ -88,11 +99,13 @@ TEST(Plot, ChosenSeriesInTheirOrderWithALegendOfIds) {
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(r.out.ends_with("12 series, 36 values\n"));  // the table comes as always
     const std::string text = read_file(svg);
-    EXPECT_EQ(all_of(text, "class=\"series\" data-id=\"([^\"]*)\""), c.ids);
-    EXPECT_EQ(all_of(text, "class=\"legend\"[^>]*>([^<]*)<"), c.ids);
+    EXPECT_EQ(all_of(text, "class=\"series\" data-id=\"([^\"]*)\""), c.lines);
+    EXPECT_EQ(all_of(text, "class=\"legend\"[^>]*>([^<]*)<"), c.lines);
+    EXPECT_EQ(all_of(text, "class=\"row-label\"[^>]*>([^<]*)<"), c.rows);
+    EXPECT_EQ(count_of(text, "class=\"cells\""), c.rows.empty() ? 0u : 1u);
     EXPECT_EQ(all_of(text, "<title>([^<]*)</title>"), std::vector<std::string>{"f.crn"});
-    EXPECT_EQ(count_of(text, "class=\"reference\""), 1u);  // the line at 1.0 of index series
-    EXPECT_EQ(count_of(text, "class=\"depth"), 0u);        // every depth is 10
+    EXPECT_EQ(count_of(text, "class=\"reference\""), c.lines.empty() ? 0u : 1u);  // the line at 1.0 of index series
+    EXPECT_EQ(count_of(text, "class=\"depth"), 0u);  // every depth is 10
   }
 }
 
