@@ -14,7 +14,7 @@ std::size_t next_label_stride(std::size_t stride) {
 }
 
 HeatGrid::HeatGrid(std::size_t max_rows, std::size_t max_columns, std::size_t series)
-    : max_rows_(std::max<std::size_t>(1, max_rows)), max_columns_(std::max<std::size_t>(1, max_columns)) {
+    : max_rows_(std::max<std::size_t>(1, max_rows)), max_columns_(std::max<std::size_t>(2, max_columns)) {
   if (series > 0) {
     series_ = series;
     while (((series_ - 1) >> row_shift_) + 1 > max_rows_) ++row_shift_;

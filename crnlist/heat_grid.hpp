@@ -52,7 +52,8 @@ class HeatGrid {
  public:
   static constexpr std::size_t max_names = 256;
 
-  // A grid of at most `max_rows` by `max_columns` cells (both at least 1).
+  // A grid of at most `max_rows` by `max_columns` cells: at least 1 row and
+  // 2 columns (columns merged from year 0 on never join year -1 to year 0).
   // `series`: the number of rows of series when it is known at the start
   // (the ids asked for), 0 when they come as they are added.
   HeatGrid(std::size_t max_rows, std::size_t max_columns, std::size_t series = 0);
