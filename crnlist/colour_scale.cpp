@@ -66,7 +66,7 @@ ColourScale index_scale(std::vector<float> values) {
   double half = values.empty() ? 0 : quantile(values, 0.99);
   half = std::max(half, 0.1);
   const double step = nice_step(half, 4);
-  half = std::ceil(half / step - 1e-9) * step;
+  half = std::ceil(half / step - 1e-5) * step;  // a float's rounding is no step more
   ColourScale s;
   s.lo = 1 - half;
   s.hi = 1 + half;
@@ -84,8 +84,8 @@ ColourScale measurement_scale(std::vector<float> values) {
   }
   const double step = nice_step(hi - lo, 5);
   ColourScale s;
-  s.lo = std::floor(lo / step + 1e-9) * step;
-  s.hi = std::ceil(hi / step - 1e-9) * step;
+  s.lo = std::floor(lo / step + 1e-5) * step;
+  s.hi = std::ceil(hi / step - 1e-5) * step;
   s.colours = steps_along(violet_yellow);
   return s;
 }

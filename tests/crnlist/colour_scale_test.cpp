@@ -32,6 +32,7 @@ TEST(ColourScale, IndexScaleCentredOnOneAsWideAsAllButTheWildestValues) {
   const float nan = std::nanf("");
   const Case cases[] = {
       {with(even(0.4f, 1.6f, 200), {nan, nan}), 0.4, 1.6},
+      {with(std::vector<float>(90, 1.0f), std::vector<float>(10, 0.4f)), 0.4, 1.6},  // 1 - 0.4f is a hair above 0.6
       {with(even(0.71f, 1.28f, 995), {5, 5, 5, 0, 0}), 0.7, 1.3},  // wild values at the ends of the scale
       {even(0.9f, 1.45f, 100), 0.5, 1.5},                           // as far below 1.0 as above
       {std::vector<float>(10, 1.0f), 0.9, 1.1},
