@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <system_error>
 
+#include "crnlist/smoothing_spline.hpp"
 #include "textio/command_arguments.hpp"
 
 namespace crnlist {
@@ -10,7 +13,8 @@ namespace crnlist {
 const std::string_view usage_line =
     "usage: crnlist [--measurements] [--titles | --echo FILE | --quiet] [--csv]\n"
     "               [--values OUT.csv|-] [--sites OUT.csv|-]\n"
-    "               [--plot OUT.svg [--series ID,...]] FILE...";
+    "               [--plot OUT.svg [--series ID,...] [--title TEXT] [--smooth N]]\n"
+    "               FILE...";
 
 const std::string_view help_text =
     "Lists the series of tree-ring series files, one line per series: id, first\n"
@@ -35,8 +39,13 @@ const std::string_view help_text =
     "  --sites OUT.csv     write one row per series to OUT.csv: file,series,id,\n"
     "                      region,latitude,longitude,first,last,values,variable,\n"
     "                      grid_point,recon_file\n"
-    "  --plot OUT.svg      draw the series against the year as an SVG line chart\n"
-    "  --series ID,...     the series to draw, by id (default: the first 10)\n"
+    "  --plot OUT.svg      draw the series against the year as an SVG chart: up to\n"
+    "                      10 series as lines, more as a heat map, a row each\n"
+    "  --series ID,...     the series to draw, by id (default: every series)\n"
+    "  --title TEXT        the title of the plot (default: the series files' names)\n"
+    "  --smooth N          draw over each series its cubic smoothing spline of\n"
+    "                      50 % response at N years (2 to 10000); a heat map\n"
+    "                      colours the smoothed values\n"
     "  -h, --help          show this help\n"
     "  --version           show the version\n"
     "\n"
@@ -63,9 +72,9 @@ const std::string_view help_text =
 namespace {
 
 // The options in the order of Field, which indexes them.
-enum class Field { measurements, titles, quiet, csv, echo, values, sites, plot, series, help, version };
+enum class Field { measurements, titles, quiet, csv, echo, values, sites, plot, series, title, smooth, help, version };
 
-constexpr std::array<textio::OptionForm, 11> options{{
+constexpr std::array<textio::OptionForm, 13> options{{
     {"--measurements", "-m"},
     {"--titles"},
     {"--quiet", "-q"},
@@ -75,6 +84,8 @@ constexpr std::array<textio::OptionForm, 11> options{{
     {"--sites", {}, "a file name, or - for standard output"},
     {"--plot", {}, "a file name"},
     {"--series", {}, "ids separated by commas, none of them empty"},
+    {"--title", {}, "a text"},
+    {"--smooth", {}, "a whole number of years from 2 to 10000"},
     {"--help", "-h"},
     {"--version"},
 }};
@@ -90,6 +101,16 @@ bool split_ids(std::string_view list, std::vector<std::string>& ids) {
     list.remove_prefix(comma + 1);
   }
 }
+
+// The years of --smooth: digits alone, from 2 to max_smoothing_years; 0
+// for anything else.
+std::int32_t smoothing_years(std::string_view text) {
+  std::int32_t years = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), years);
+  const bool number = error == std::errc() && end == text.data() + text.size();
+  return number && years >= 2 && years <= max_smoothing_years ? years : 0;
+}
+static_assert(max_smoothing_years == 10000, "the help text and the message of --smooth name it");
 
 }  // namespace
 
@@ -137,6 +158,14 @@ ParsedArgs parse_args(std::span<const std::string_view> args) {
       case Field::series:
         if (!split_ids(a.value, o.plot_ids)) return fail(needs);
         break;
+      case Field::title:
+        if (a.value.empty()) return fail(needs);
+        o.plot_title = a.value;
+        break;
+      case Field::smooth:
+        o.smooth_years = smoothing_years(a.value);
+        if (o.smooth_years == 0) return fail(needs);
+        break;
       case Field::help:
         if (!o.version) o.help = true;
         break;
@@ -158,6 +187,8 @@ ParsedArgs parse_args(std::span<const std::string_view> args) {
   if (csv && sites_out) return fail("--csv and --sites - both write to standard output");
   if (values_out && sites_out) return fail("--values - and --sites - both write to standard output");
   if (!o.plot_ids.empty() && o.plot_file.empty()) return fail("--series needs --plot");
+  if (!o.plot_title.empty() && o.plot_file.empty()) return fail("--title needs --plot");
+  if (o.smooth_years != 0 && o.plot_file.empty()) return fail("--smooth needs --plot");
   if (o.series_files.empty()) return fail("no series file given");
   o.echo = !o.echo_file.empty() ? Echo::file : titles ? Echo::error_stream : Echo::discard;
   o.standard_output = values_out  ? StandardOutput::values

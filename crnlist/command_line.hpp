@@ -1,6 +1,7 @@
 #pragma once
 // crnlist's command line: the options, the usage line and the help text.
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,7 +27,9 @@ struct Options {
   std::string values_file;  // empty: no values export; "-" with StandardOutput::values
   std::string sites_file;   // empty: no sites export; "-" with StandardOutput::sites
   std::string plot_file;    // empty: no plot
-  std::vector<std::string> plot_ids;  // --series; empty: the first series of the file
+  std::vector<std::string> plot_ids;     // --series; empty: every series of the files
+  std::string plot_title;                // --title; empty: the names of the series files
+  std::int32_t smooth_years = 0;         // --smooth; 0: no smoothing
   std::vector<std::string> series_files;  // listed in this order; at least one
 };
 

@@ -346,7 +346,7 @@ class Outputs {
     if (o.standard_output == StandardOutput::table_csv) all_.push_back(&csv_table_.emplace(out));
     if (!o.values_file.empty()) all_.push_back(&values.emplace(files.values ? files.values->stream() : out));
     if (!o.sites_file.empty()) all_.push_back(&sites_.emplace(files.sites ? files.sites->stream() : out));
-    if (files.plot) all_.push_back(&plot.emplace(o.plot_ids, mode));
+    if (files.plot) all_.push_back(&plot.emplace(o.plot_ids, mode, o.smooth_years));
   }
   Outputs(const Outputs&) = delete;
   Outputs& operator=(const Outputs&) = delete;
@@ -535,8 +535,8 @@ class Listing {
              << '\n';
         status_ = worse_status(status_, exit_unreadable);
       }
-      std::string title;
-      for (const std::string& file : o_.series_files) {
+      std::string title = o_.plot_title;
+      for (const std::string& file : o_.plot_title.empty() ? o_.series_files : std::vector<std::string>{}) {
         if (!title.empty()) title += ", ";
         title += textio::last_part_of_path(file);
       }

@@ -40,7 +40,8 @@ std::string echo_of(std::string_view line) { return "\n Title of data:\n " + std
 const std::string usage =
     "usage: crnlist [--measurements] [--titles | --echo FILE | --quiet] [--csv]\n"
     "               [--values OUT.csv|-] [--sites OUT.csv|-]\n"
-    "               [--plot OUT.svg [--series ID,...]] FILE...\n";
+    "               [--plot OUT.svg [--series ID,...] [--title TEXT] [--smooth N]]\n"
+    "               FILE...\n";
 
 // Three grid points, each a header line and its index records: one starting
 // inside a decade, one ending in slot 10 (followed by a filler record), one
@@ -583,6 +584,9 @@ TEST(Crnlist, UsageErrors) {
        "--series needs ids separated by commas, none of them empty"},
       {{"--plot", "p.svg", "--series", "GP0001,", "f.crn"},
        "--series needs ids separated by commas, none of them empty"},
+      {{"--title", "T", "f.crn"}, "--title needs --plot"},
+      {{"--plot", "p.svg", "--title=", "f.crn"}, "--title needs a text"},
+      {{"--smooth", "30", "f.crn"}, "--smooth needs --plot"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -590,6 +594,14 @@ TEST(Crnlist, UsageErrors) {
     EXPECT_EQ(r.status, crnlist::exit_usage_error);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "crnlist: error: " + c.message + "\n" + usage);
+  }
+}
+
+TEST(Crnlist, SmoothingYearsOutOfRangeOrNoWholeNumber) {
+  for (const char* years : {"", "1", "0", "-30", "+30", "10001", "2.5", "30y", " 30", "99999999999"}) {
+    const Listing r = crnlist({"--plot", "p.svg", "--smooth", years, "f.crn"});
+    EXPECT_EQ(r.status, crnlist::exit_usage_error) << years;
+    EXPECT_EQ(r.err, "crnlist: error: --smooth needs a whole number of years from 2 to 10000\n" + usage) << years;
   }
 }
 
@@ -606,8 +618,8 @@ TEST(Crnlist, Help) {
     const Listing r = crnlist({option, "--csv", "--values", "-"});
     EXPECT_EQ(r.status, crnlist::exit_listed);
     EXPECT_TRUE(r.out.starts_with(usage + "\n")) << r.out;
-    for (const char* documented :
-         {"--titles", "--echo FILE", "--csv", "--values OUT.csv", "--sites OUT.csv", "--plot OUT.svg", "--series ID"})
+    for (const char* documented : {"--titles", "--echo FILE", "--csv", "--values OUT.csv", "--sites OUT.csv",
+                                   "--plot OUT.svg", "--series ID", "--title TEXT", "--smooth N"})
       EXPECT_NE(r.out.find(documented), std::string::npos) << documented;
     EXPECT_EQ(r.err, "");
   }

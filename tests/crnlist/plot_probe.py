@@ -1,20 +1,25 @@
 #!/usr/bin/env python3
-"""Looks at a chart as a person does: reads its axes from the SVG and its
-pixels from a screenshot of it.
+"""Looks at a chart as a person does: reads its axes and labels from the SVG
+and its pixels from a screenshot of it.
 
     plot_probe.py SVG PNG PROBE...
 
 The SVG is parsed with xml.etree, so a file that is not well-formed XML ends
-the script with status 1. The tick labels give the scales: an x-tick label
-stands centred under its year, a y-tick label level with its value, and a
-depth-tick label level with its depth on the second axis. The PNG is decoded
-with zlib and struct (8-bit RGB or RGBA, not interlaced).
+the script with status 1. The labels give the scales: an x-tick label stands
+centred under its year, a y-tick label level with its value, a depth-tick
+label level with its depth on the second axis, a bar-tick label level with
+its value on a heat map's colour bar, and a row-label level with the row of
+its id. The PNG is decoded with zlib and struct (8-bit RGB or RGBA, not
+interlaced).
 
 Prints
     size W H      the size of the screenshot
     ink F         the share of its pixels that are not white
-and for each PROBE, "v:YEAR:VALUE:#rrggbb" (value axis) or
-"d:YEAR:DEPTH:#rrggbb" (depth axis),
+for each legend swatch (a line of class "swatch"), in order,
+    swatch #rrggbb  the colour of the pixel at its middle
+and for each PROBE, "v:YEAR:VALUE:#rrggbb" (value axis),
+"d:YEAR:DEPTH:#rrggbb" (depth axis), "h:ID:YEAR:#rrggbb" (a heat map's cell
+in the row labelled ID) or "b:VALUE:#rrggbb" (a heat map's colour bar),
     PROBE X Y D   the pixel of that point and the smallest distance (in RGB
                   units) between the colour and a pixel within 2 pixels of it
 """
@@ -84,17 +89,30 @@ def read_png(path):
 
 def main():
     root = ET.parse(sys.argv[1]).getroot()
-    x_of = scale(root, "x-tick", "x")
-    y_of = scale(root, "y-tick", "y")
     width, height, pixels = read_png(sys.argv[2])
     print("size", width, height)
     ink = sum(1 for row in pixels for p in row if min(p) < 240)
     print("ink", ink / (width * height))
+    for line in root.iter(SVG + "line"):
+        if line.get("class") == "swatch":
+            x = round((float(line.get("x1")) + float(line.get("x2"))) / 2)
+            y = round(float(line.get("y1")))
+            print("swatch", "#%02x%02x%02x" % pixels[y][x])
+    rows = {t.text: float(t.get("y")) for t in root.iter(SVG + "text") if t.get("class") == "row-label"}
+    bar = [r for r in root.iter(SVG + "rect") if r.get("class") == "bar-step"]
     for probe in sys.argv[3:]:
-        axis, year, value, colour = probe.split(":")
+        parts = probe.split(":")
+        kind, colour = parts[0], parts[-1]
         want = tuple(int(colour[i:i + 2], 16) for i in (1, 3, 5))
-        level = y_of if axis == "v" else scale(root, "depth-tick", "y")
-        x, y = round(x_of(float(year))), round(level(float(value)))
+        if kind in ("v", "d"):
+            level = scale(root, "y-tick" if kind == "v" else "depth-tick", "y")
+            x, y = scale(root, "x-tick", "x")(float(parts[1])), level(float(parts[2]))
+        elif kind == "h":
+            x, y = scale(root, "x-tick", "x")(float(parts[2])), rows[parts[1]]
+        else:
+            x = float(bar[0].get("x")) + float(bar[0].get("width")) / 2
+            y = scale(root, "bar-tick", "y")(float(parts[1]))
+        x, y = round(x), round(y)
         near = [pixels[j][i] for j in range(y - 2, y + 3) for i in range(x - 2, x + 3)
                 if 0 <= i < width and 0 <= j < height]
         distance = min(sum((p - q) ** 2 for p, q in zip(pixel, want)) ** 0.5 for pixel in near)

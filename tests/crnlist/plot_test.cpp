@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -66,18 +69,29 @@ void twelve_grid_points(const std::filesystem::path& file) {
   }
 }
 
-TEST(Plot, ChosenSeriesInTheirOrderWithALegendOfIds) {
+// Up to ten series are lines with a legend of ids, more are the rows of a
+// heat map labelled with their ids; every series without --series.
+TEST(Plot, ChosenSeriesInTheirOrderAsLinesOrRows) {
   ScratchDir dir("crnlist-plot");
   twelve_grid_points(dir / "f.crn");
   const std::filesystem::path svg = dir / "p.svg";
+  const std::vector<std::string> all = {"GP0001", "GP0002", "GP0003", "GP0004", "GP0005", "GP0006",
+                                        "GP0007", "GP0008", "GP0009", "GP0010", "GP0011", "GP0012"};
+  const std::vector<std::string> ten(all.begin(), all.begin() + 10);
   struct Case {
     std::vector<std::string> options;
-    std::vector<std::string> ids;  // drawn, in order
+    std::vector<std::string> lines;  // drawn as lines, in order
+    std::vector<std::string> rows;   // drawn as rows of a heat map, in order
   };
   const Case cases[] = {
-      {{}, {"GP0001", "GP0002", "GP0003", "GP0004", "GP0005", "GP0006", "GP0007", "GP0008", "GP0009", "GP0010"}},
-      {{"--series", "GP0012,GP0003"}, {"GP0012", "GP0003"}},
-      {{"--series=GP0005,GP0005,GP0001"}, {"GP0005", "GP0001"}},
+      {{}, {}, all},
+      {{"--series", "GP0012,GP0003"}, {"GP0012", "GP0003"}, {}},
+      {{"--series=GP0005,GP0005,GP0001"}, {"GP0005", "GP0001"}, {}},
+      {{"--series=GP0001,GP0002,GP0003,GP0004,GP0005,GP0006,GP0007,GP0008,GP0009,GP0010"}, ten, {}},
+      {{"--series=GP0012,GP0001,GP0002,GP0003,GP0004,GP0005,GP0006,GP0007,GP0008,GP0009,GP0010"},
+       {},
+       {"GP0012", "GP0001", "GP0002", "GP0003", "GP0004", "GP0005", "GP0006", "GP0007", "GP0008", "GP0009",
+        "GP0010"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"-q", "--plot", svg.string()};
@@ -88,11 +102,13 @@ TEST(Plot, ChosenSeriesInTheirOrderWithALegendOfIds) {
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(r.out.ends_with("12 series, 36 values\n"));  // the table comes as always
     const std::string text = read_file(svg);
-    EXPECT_EQ(all_of(text, "class=\"series\" data-id=\"([^\"]*)\""), c.ids);
-    EXPECT_EQ(all_of(text, "class=\"legend\"[^>]*>([^<]*)<"), c.ids);
+    EXPECT_EQ(all_of(text, "class=\"series\" data-id=\"([^\"]*)\""), c.lines);
+    EXPECT_EQ(all_of(text, "class=\"legend\"[^>]*>([^<]*)<"), c.lines);
+    EXPECT_EQ(all_of(text, "class=\"row-label\"[^>]*>([^<]*)<"), c.rows);
+    EXPECT_EQ(count_of(text, "class=\"cells\""), c.rows.empty() ? 0u : 1u);
     EXPECT_EQ(all_of(text, "<title>([^<]*)</title>"), std::vector<std::string>{"f.crn"});
-    EXPECT_EQ(count_of(text, "class=\"reference\""), 1u);  // the line at 1.0 of index series
-    EXPECT_EQ(count_of(text, "class=\"depth"), 0u);        // every depth is 10
+    EXPECT_EQ(count_of(text, "class=\"reference\""), c.lines.empty() ? 0u : 1u);  // the line at 1.0 of index series
+    EXPECT_EQ(count_of(text, "class=\"depth"), 0u);  // every depth is 10
   }
 }
 
@@ -132,6 +148,22 @@ TEST(Plot, WellFormedWhateverTheIdsAndTheFileName) {
             std::vector<std::string>{angle_brackets ? "a&amp;b &lt;&apos;x&apos;&gt;.crn" : "a&amp;b &apos;x&apos;.crn"});
   EXPECT_EQ(count_of(text, "class=\"reference\""), 0u);  // measurements have no line at 1.0
 
+  // A title of one's own, and a heat map of measurement series.
+  {
+    SeriesFile more(dir / "m.rwl");
+    for (int k = 0; k < 11; ++k) more.series("MW", k == 5 ? "T<&>" : "T" + std::to_string(k), 1850, {0.5f, 0.75f});
+  }
+  EXPECT_EQ(crnlist({"-q", "-m", "--plot", svg.string(), "--title", "Rings <&> 'widths'", (dir / "m.rwl").string()})
+                .status,
+            crnlist::exit_listed);
+  const std::string heat = read_file(svg);
+  EXPECT_TRUE(well_formed_xml(svg)) << heat;
+  EXPECT_EQ(all_of(heat, "<title>([^<]*)</title>"), std::vector<std::string>{"Rings &lt;&amp;&gt; &apos;widths&apos;"});
+  const std::vector<std::string> rows = all_of(heat, "class=\"row-label\"[^>]*>([^<]*)<");
+  ASSERT_EQ(rows.size(), 11u);
+  EXPECT_EQ(rows[5], "T&lt;&amp;&gt;");
+  EXPECT_EQ(all_of(heat, "class=\"bar-label\"[^>]*>([^<]*)<"), std::vector<std::string>{"value"});
+
   std::filesystem::path empty = dir / "empty.crn";
   test_support::write_file(empty, "");
   EXPECT_EQ(crnlist({"-q", "--plot", svg.string(), empty.string()}).status, crnlist::exit_listed);
@@ -139,17 +171,97 @@ TEST(Plot, WellFormedWhateverTheIdsAndTheFileName) {
   EXPECT_EQ(count_of(read_file(svg), "no values to show"), 1u);
 }
 
+// What a person sees of a plot: a screenshot of it by headless Chromium,
+// read by plot_probe.py at the points of the probes.
+struct Look {
+  int width = 0;
+  int height = 0;
+  double ink = 0;                            // the share of pixels that are not white
+  std::vector<std::string> swatches;         // the legend's colours, in order
+  std::map<std::string, double> distance;    // by probe: from its colour to the nearest pixel's
+  std::string report;                        // the probe's output
+};
+
+bool have_browser() { return !test_support::on_windows && test_support::have_program("chromium"); }
+
+Look look_at(const std::filesystem::path& svg, const std::vector<std::string>& probes) {
+  Look look;
+  const std::filesystem::path png = svg.string() + ".png";
+  const std::filesystem::path log = svg.string() + ".log";
+  const std::filesystem::path profile = svg.string() + ".profile";
+  const auto shot = run_command(
+      "timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
+      "--disable-background-networking --disable-component-update --disable-sync --user-data-dir=" +
+      shell_quoted(profile.string()) + " --screenshot=" + shell_quoted(png.string()) + " --window-size=" +
+      std::to_string(crnlist::plot_width) + "," + std::to_string(crnlist::plot_height) + " " +
+      shell_quoted("file://" + svg.string()) + " > " + shell_quoted(log.string()) + " 2>&1");
+  EXPECT_EQ(shot.status, 0) << read_file(log);
+  EXPECT_TRUE(std::filesystem::exists(png)) << read_file(log);
+  if (shot.status != 0 || !std::filesystem::exists(png)) return look;
+
+  std::string command = "python3 " + shell_quoted(source_dir + "/tests/crnlist/plot_probe.py") + " " +
+                        shell_quoted(svg.string()) + " " + shell_quoted(png.string());
+  for (const auto& p : probes) command += " " + p;
+  const auto probe = run_command(command);
+  EXPECT_EQ(probe.status, 0) << probe.out;
+  look.report = probe.out;
+  std::istringstream lines(probe.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string name;
+    words >> name;
+    if (name == "size") words >> look.width >> look.height;
+    else if (name == "ink") words >> look.ink;
+    else if (name == "swatch") words >> look.swatches.emplace_back();
+    else {
+      int x = 0;
+      int y = 0;
+      words >> x >> y >> look.distance[name];
+    }
+  }
+  EXPECT_EQ(look.width, crnlist::plot_width);
+  EXPECT_EQ(look.height, crnlist::plot_height);
+  EXPECT_GT(look.ink, 0.02) << "the picture is blank";
+  return look;
+}
+
+// Checks that each of `on` lies within `near` of its colour and each of
+// `off` farther than `far`.
+void expect_probes(const Look& look, const std::vector<std::string>& on, double near,
+                   const std::vector<std::string>& off, double far) {
+  for (const auto& p : on) {
+    ASSERT_TRUE(look.distance.contains(p)) << p << '\n' << look.report;
+    EXPECT_LT(look.distance.at(p), near) << p << " is not there\n" << look.report;
+  }
+  for (const auto& p : off) {
+    ASSERT_TRUE(look.distance.contains(p)) << p << '\n' << look.report;
+    EXPECT_GT(look.distance.at(p), far) << p << " is there\n" << look.report;
+  }
+}
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The colours of the line chart's first series, in file order.
+const std::string blue = "#1f77b4";
+const std::string orange = "#ff7f0e";
+const std::string green = "#2ca02c";
+
 // GP0001 at 1.5 for 1900-1949 and 0.5 for 1950-1999; GP0003 at 1.2 with the
 // depth 4, then 8; a headed block at 0.8 whose file ends after 40 of its 100
 // values, which leaves 1940-1999 open.
-class PlotInBrowser : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::vector<float> steps(50, 1.5f);
-    steps.resize(100, 0.5f);
-    std::vector<std::int32_t> depths(50, 4);
-    depths.resize(100, 8);
-    SeriesFile f(file_);
+TEST(PlotInBrowser, LinesLieWhereTheValuesPutThem) {
+  if (!have_browser()) GTEST_SKIP() << "needs chromium and a POSIX shell";
+  ScratchDir dir("crnlist-browser");
+  const std::filesystem::path file = dir / "steps.crn";
+  std::vector<float> steps(50, 1.5f);
+  steps.resize(100, 0.5f);
+  std::vector<std::int32_t> depths(50, 4);
+  depths.resize(100, 8);
+  {
+    SeriesFile f(file);
     f.series("IW", "GP0001", 1900, steps, std::vector<std::int32_t>(100, 10))
         .series("IW", "GP0003", 1900, std::vector<float>(100, 1.2f), depths)
         .line(block_title("Block B"))
@@ -158,68 +270,148 @@ class PlotInBrowser : public ::testing::Test {
       f.line("   0.800   0.800   0.800   0.800   0.800   0.800   0.800   0.800   0.800   0.800");
   }
 
-  ScratchDir dir_{"crnlist-browser"};
-  std::filesystem::path file_ = dir_ / "steps.crn";
-};
-
-TEST_F(PlotInBrowser, LinesLieWhereTheValuesPutThem) {
-  SKIP_ON_WINDOWS("needs a POSIX shell to run chromium and python3");
-  if (!test_support::have_program("chromium")) GTEST_SKIP() << "chromium is not installed";
-  const std::filesystem::path svg = dir_ / "steps.svg";
-  const std::filesystem::path png = dir_ / "steps.png";
-  const Listing r = crnlist({"-q", "--plot", svg.string(), file_.string()});
+  const std::filesystem::path svg = dir / "steps.svg";
+  const Listing r = crnlist({"-q", "--plot", svg.string(), file.string()});
   ASSERT_EQ(r.status, crnlist::exit_listed_in_part) << r.err;
 
-  const std::filesystem::path profile = dir_ / "profile";
-  const auto shot = run_command(
-      "timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
-      "--disable-background-networking --disable-component-update --disable-sync --user-data-dir=" +
-      shell_quoted(profile.string()) + " --screenshot=" + shell_quoted(png.string()) + " --window-size=" +
-      std::to_string(crnlist::plot_width) + "," + std::to_string(crnlist::plot_height) + " " +
-      shell_quoted("file://" + svg.string()) + " > " + shell_quoted((dir_ / "chromium.log").string()) + " 2>&1");
-  ASSERT_EQ(shot.status, 0) << read_file(dir_ / "chromium.log");
-  ASSERT_TRUE(std::filesystem::exists(png)) << read_file(dir_ / "chromium.log");
-
-  // Colours of the series in file order; the depth steps are the series'
-  // colour at half opacity on white.
-  const std::string first = "#1f77b4";
-  const std::string second = "#ff7f0e";
-  const std::string second_depth = "#ffbf87";
-  const std::string third = "#2ca02c";
+  // The depth steps are the series' colour at half opacity on white.
+  const std::string orange_depth = "#ffbf87";
   const std::vector<std::string> on_line = {
-      "v:1925:1.5:" + first,         "v:1975:0.5:" + first,         "v:1925:1.2:" + second,
-      "v:1975:1.2:" + second,        "d:1925:4:" + second_depth,    "d:1975:8:" + second_depth,
-      "v:1905:0.8:" + third,         "v:1935:0.8:" + third,
+      "v:1925:1.5:" + blue,          "v:1975:0.5:" + blue,          "v:1925:1.2:" + orange,
+      "v:1975:1.2:" + orange,        "d:1925:4:" + orange_depth,    "d:1975:8:" + orange_depth,
+      "v:1905:0.8:" + green,         "v:1935:0.8:" + green,
   };
   const std::vector<std::string> off_line = {
-      "v:1970:0.8:" + third,   // the headed block's gap
-      "v:1975:1.5:" + first,   // GP0001 stepped down
-      "v:1925:0.5:" + first,
+      "v:1970:0.8:" + green,  // the headed block's gap
+      "v:1975:1.5:" + blue,   // GP0001 stepped down
+      "v:1925:0.5:" + blue,
   };
-  std::string command = "python3 " + shell_quoted(source_dir + "/tests/crnlist/plot_probe.py") + " " +
-                        shell_quoted(svg.string()) + " " + shell_quoted(png.string());
-  for (const auto& p : on_line) command += " " + p;
-  for (const auto& p : off_line) command += " " + p;
-  const auto probe = run_command(command);
-  ASSERT_EQ(probe.status, 0) << probe.out;
+  expect_probes(look_at(svg, joined(on_line, off_line)), on_line, 60, off_line, 150);
+}
 
-  std::istringstream lines(probe.out);
-  std::string word;
-  int width = 0;
-  int height = 0;
-  double ink = 0;
-  lines >> word >> width >> height >> word >> ink;
-  EXPECT_EQ(width, crnlist::plot_width);
-  EXPECT_EQ(height, crnlist::plot_height);
-  EXPECT_GT(ink, 0.02) << "the picture is blank";
-  std::map<std::string, double> distance;
-  for (std::string name; lines >> name;) {
-    int x = 0;
-    int y = 0;
-    lines >> x >> y >> distance[name];
+// Ten series, the most a line chart draws: no two of them alike in the
+// legend.
+TEST(PlotInBrowser, TenSeriesTenColours) {
+  if (!have_browser()) GTEST_SKIP() << "needs chromium and a POSIX shell";
+  ScratchDir dir("crnlist-browser");
+  const std::filesystem::path file = dir / "ten.crn";
+  {
+    SeriesFile f(file);
+    for (int k = 0; k < 10; ++k)
+      f.series("IW", "S" + std::to_string(k), 1900, {1.0f, 0.9f + 0.02f * static_cast<float>(k)}, {5, 5});
   }
-  for (const auto& p : on_line) EXPECT_LT(distance.at(p), 60) << p << " lies off its line\n" << probe.out;
-  for (const auto& p : off_line) EXPECT_GT(distance.at(p), 150) << p << " has a line\n" << probe.out;
+  const std::filesystem::path svg = dir / "ten.svg";
+  ASSERT_EQ(crnlist({"-q", "--plot", svg.string(), file.string()}).status, crnlist::exit_listed);
+  const Look look = look_at(svg, {});
+  ASSERT_EQ(look.swatches.size(), 10u) << look.report;
+  auto rgb = [](const std::string& hex) {
+    return std::array<int, 3>{std::stoi(hex.substr(1, 2), nullptr, 16), std::stoi(hex.substr(3, 2), nullptr, 16),
+                              std::stoi(hex.substr(5, 2), nullptr, 16)};
+  };
+  for (std::size_t i = 0; i < 10; ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      const auto a = rgb(look.swatches[i]);
+      const auto b = rgb(look.swatches[j]);
+      const double d = std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+      EXPECT_GT(d, 50) << "swatches " << j << " and " << i << ": " << look.swatches[j] << ", " << look.swatches[i];
+    }
+  }
+}
+
+// Three series, each with a quick wave of 4 years around a slow course:
+// their splines of 20 years draw the slow courses in full colour, over the
+// values in light colour.
+TEST(PlotInBrowser, SmoothedSeriesOverTheirLightValues) {
+  if (!have_browser()) GTEST_SKIP() << "needs chromium and a POSIX shell";
+  ScratchDir dir("crnlist-browser");
+  const std::filesystem::path file = dir / "three.crn";
+  {
+    const double pi = 3.14159265358979323846;
+    std::vector<float> level(200);
+    std::vector<float> low(200);
+    std::vector<float> slow(200);
+    for (int t = 0; t < 200; ++t) {
+      const double quick = std::sin(pi / 2 * t);  // 0, 1, 0, -1, ...
+      level[t] = static_cast<float>(1.5 + 0.3 * quick);
+      low[t] = static_cast<float>(0.6 + 0.2 * quick);
+      slow[t] = static_cast<float>(1.0 + 0.25 * std::sin(2 * pi * t / 200) + 0.1 * quick);
+    }
+    const std::vector<std::int32_t> depths(200, 5);
+    SeriesFile(file).series("IW", "LEVEL", 1800, level, depths).series("IW", "LOW", 1800, low, depths)
+        .series("IW", "SLOW", 1800, slow, depths);
+  }
+  const std::filesystem::path svg = dir / "three.svg";
+  ASSERT_EQ(crnlist({"-q", "--plot", svg.string(), "--smooth", "20", file.string()}).status, crnlist::exit_listed);
+  const std::string text = read_file(svg);
+  EXPECT_EQ(all_of(text, "class=\"smooth\" data-id=\"([^\"]*)\""),
+            (std::vector<std::string>{"LEVEL", "LOW", "SLOW"}));
+  EXPECT_EQ(all_of(text, "class=\"subtitle\"[^>]*>([^<]*)<"),
+            std::vector<std::string>{"each series under its cubic smoothing spline of 20 years (50 % response)"});
+
+  // The values' line: the colour at 35 % opacity on white.
+  const std::string light_blue = "#b1cfe5";
+  const std::vector<std::string> on = {
+      "v:1850:1.5:" + blue,  "v:1900:1.5:" + blue,  "v:1850:0.6:" + orange, "v:1950:0.6:" + orange,
+      "v:1850:1.25:" + green, "v:1950:0.75:" + green,  // the slow course, from 1.0 by 0.25
+      "v:1901:1.8:" + light_blue, "v:1903:1.2:" + light_blue,
+  };
+  const std::vector<std::string> off = {
+      "v:1901:1.8:" + blue,  // no spline on the quick wave's crests
+      "v:1903:1.2:" + blue,
+      "v:1850:1.05:" + green,  // nor below the slow course, or above it
+      "v:1950:0.95:" + green,
+  };
+  // Where the light line turns back on itself its two strokes overlap into a
+  // deeper shade (118 from the full colour); the full colour is farther.
+  expect_probes(look_at(svg, joined(on, off)), on, 60, off, 90);
+}
+
+// A chronology of 200 grid points, 1800-1999: GP0001-GP0050 at 0.4 before
+// 1900, GP0051-GP0100 at 1.6 from 1900, GP0151-GP0200 only from 1850, every
+// other value 1.0. The scale runs from 0.4 (dark brown) through 1.0 (grey) to
+// 1.6 (dark teal), and the years before 1850 of the last 50 rows are white.
+TEST(PlotInBrowser, HeatMapOfTwoHundredSeries) {
+  if (!have_browser()) GTEST_SKIP() << "needs chromium and a POSIX shell";
+  ScratchDir dir("crnlist-browser");
+  const std::filesystem::path file = dir / "grid.crn";
+  {
+    SeriesFile f(file);
+    for (int k = 1; k <= 200; ++k) {
+      const std::int32_t first = k > 150 ? 1850 : 1800;
+      std::vector<float> values;
+      for (std::int32_t year = first; year < 2000; ++year)
+        values.push_back(k <= 50 && year < 1900 ? 0.4f : k > 50 && k <= 100 && year >= 1900 ? 1.6f : 1.0f);
+      char id[8];
+      std::snprintf(id, sizeof id, "GP%04d", k);
+      f.series("IW", id, first, values, std::vector<std::int32_t>(values.size(), 10));
+    }
+  }
+  const std::filesystem::path svg = dir / "grid.svg";
+  ASSERT_EQ(crnlist({"-q", "--plot", svg.string(), file.string()}).status, crnlist::exit_listed);
+  const std::string text = read_file(svg);
+  std::vector<std::string> every_tenth;
+  for (int k = 1; k <= 200; k += 10) every_tenth.push_back((k < 10 ? "GP000" : k < 100 ? "GP00" : "GP0") + std::to_string(k));
+  EXPECT_EQ(all_of(text, "class=\"row-label\"[^>]*>([^<]*)<"), every_tenth);
+  EXPECT_EQ(all_of(text, "class=\"bar-tick\"[^>]*>([^<]*)<"),
+            (std::vector<std::string>{"0.4", "0.6", "0.8", "1.0", "1.2", "1.4", "1.6"}));
+  EXPECT_LT(text.size(), 40000u);
+
+  const std::string brown = "#8c510a";
+  const std::string grey = "#dddddd";
+  const std::string teal = "#01665e";
+  const std::string white = "#ffffff";
+  const std::vector<std::string> on = {
+      "h:GP0001:1820:" + brown, "h:GP0041:1880:" + brown, "h:GP0001:1950:" + grey,
+      "h:GP0061:1950:" + teal,  "h:GP0091:1990:" + teal,  "h:GP0061:1850:" + grey,
+      "h:GP0121:1820:" + grey,  "h:GP0171:1820:" + white, "h:GP0171:1900:" + grey,
+      "b:0.45:" + brown,        "b:1.0:" + grey,          "b:1.55:" + teal,
+  };
+  const std::vector<std::string> off = {
+      "h:GP0171:1820:" + grey,  // no value: no colour
+      "h:GP0121:1820:" + white,
+      "h:GP0021:1880:" + grey,
+  };
+  expect_probes(look_at(svg, joined(on, off)), on, 20, off, 40);
 }
 
 }  // namespace
