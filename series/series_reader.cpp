@@ -9,6 +9,7 @@
 
 #include "series/datar.hpp"
 #include "series/decade.hpp"
+#include "series/record_fields.hpp"
 #include "series/record_layouts.hpp"
 #include "series/record_watch.hpp"
 #include "series/trrw.hpp"
@@ -24,18 +25,9 @@ using textio::Io;
 using textio::Layout;
 using textio::Outcome;
 
-constexpr std::size_t line_length = 80;
 constexpr int text_line_limit = 25;
 
-using Line = std::array<char, line_length>;
-
-// The fields of a data record: its id columns (as 8 characters), its year,
-// and its numbers: ten pairs of index value and depth, or ten values.
-struct Record {
-  std::array<char, 8> id;
-  std::int32_t year;
-  std::array<std::int32_t, 20> numbers;
-};
+using Line = RecordLine;
 
 bool all_blank(const Line& line, std::size_t from, std::size_t to) {
   return std::all_of(line.begin() + static_cast<std::ptrdiff_t>(from),
@@ -48,25 +40,6 @@ YearWidth variant_of(const Line& line, bool index) {
   if (line[five] == '-') return YearWidth::five;
   if (line[five - 1] == '-') return YearWidth::six;
   return YearWidth::four;
-}
-
-// The number of id columns of a record variant.
-std::size_t id_columns(YearWidth width, bool index) {
-  return (index ? 10 : 12) - static_cast<std::size_t>(width);
-}
-
-// Reads the line as a data record of the variant `width`; false when a field
-// does not allow its characters, which makes the line a text line.
-bool read_record(Io& io, const Line& line, bool index, YearWidth width, Record& r) {
-  const Layout& layout = index ? index_record_layout(width) : measurement_record_layout(width);
-  std::array<textio::Target, 22> targets;
-  targets[0] = textio::target(r.id);
-  targets[1] = textio::target(r.year);
-  const std::size_t numbers = index ? 20 : 10;
-  for (std::size_t i = 0; i < numbers; ++i) targets[2 + i] = textio::target(r.numbers[i]);
-  return io.read_internal(std::string_view(line.data(), line.size()), layout,
-                          std::span<const textio::Target>(targets.data(), 2 + numbers),
-                          textio::on_error | textio::on_end) == Outcome::done;
 }
 
 // An id into the caller's id: cut, or filled with blanks, to its length.
@@ -156,7 +129,7 @@ void read_series(Io& io, bool index, std::span<char> SID, std::int32_t& IFIRST,
     // A line whose year columns are blank is passed over without notice.
     if (index ? all_blank(line, 6, 10) : all_blank(line, 8, 12)) continue;
 
-    Record r{};
+    RecordFields r{};
     const YearWidth width = variant_of(line, index);
     if (!read_record(io, line, index, width, r)) {
       if (++ntext > text_line_limit) io.stop("Sbr TRRW:  Over " + std::to_string(text_line_limit) + " text lines");
