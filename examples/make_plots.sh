@@ -27,9 +27,9 @@ trap 'rm -rf "$work"' EXIT
 (cd "$work" && "$build/fauxcrn" --coords xy.txt --order lat-lon --recon recon.txt --region SW --quiet)
 
 # Exit status 0: every grid point listed, the three ids found.
-"$build/crnlist" --quiet --plot "$work/heat_map_200.svg" --title "200 grid points of a synthetic reconstruction" \
+"$build/crnlist" --plot "$work/heat_map_200.svg" --title "200 grid points of a synthetic reconstruction" \
   "$work/!SW.CRN" > /dev/null
-"$build/crnlist" --quiet --plot "$work/smoothed_3.svg" --series GP0001,GP0077,GP0150 --smooth 30 \
+"$build/crnlist" --plot "$work/smoothed_3.svg" --series GP0001,GP0077,GP0150 --smooth 30 \
   --title "Three grid points and their 30-year splines" "$work/!SW.CRN" > /dev/null
 
 for picture in heat_map_200 smoothed_3; do

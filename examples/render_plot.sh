@@ -23,7 +23,7 @@ cp "$here/sw_xy.txt" "$here/sw_recon.txt" "$work/"
 (cd "$work" && "$build/fauxcrn" < "$here/answers.txt" > /dev/null)
 
 # Exit status 0: every grid point listed, the three ids found.
-"$build/crnlist" --quiet --plot "$work/sw_plot.svg" --series GP0001,GP0007,GP0012 "$work/!SW.CRN" > /dev/null
+"$build/crnlist" --plot "$work/sw_plot.svg" --series GP0001,GP0007,GP0012 "$work/!SW.CRN" > /dev/null
 
 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run --disable-background-networking \
   --disable-component-update --disable-sync --user-data-dir="$work/profile" \
