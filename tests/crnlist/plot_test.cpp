@@ -225,17 +225,17 @@ Look look_at(const std::filesystem::path& svg, const std::vector<std::string>& p
   return look;
 }
 
-// Checks that each of `on` lies within `near` of its colour and each of
-// `off` farther than `far`.
-void expect_probes(const Look& look, const std::vector<std::string>& on, double near,
-                   const std::vector<std::string>& off, double far) {
+// Checks that each of `on` lies within `within` of its colour and each of
+// `off` farther than `beyond`.
+void expect_probes(const Look& look, const std::vector<std::string>& on, double within,
+                   const std::vector<std::string>& off, double beyond) {
   for (const auto& p : on) {
     ASSERT_TRUE(look.distance.contains(p)) << p << '\n' << look.report;
-    EXPECT_LT(look.distance.at(p), near) << p << " is not there\n" << look.report;
+    EXPECT_LT(look.distance.at(p), within) << p << " is not there\n" << look.report;
   }
   for (const auto& p : off) {
     ASSERT_TRUE(look.distance.contains(p)) << p << '\n' << look.report;
-    EXPECT_GT(look.distance.at(p), far) << p << " is there\n" << look.report;
+    EXPECT_GT(look.distance.at(p), beyond) << p << " is there\n" << look.report;
   }
 }
 
