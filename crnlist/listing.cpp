@@ -536,9 +536,11 @@ class Listing {
         status_ = worse_status(status_, exit_unreadable);
       }
       std::string title = o_.plot_title;
-      for (const std::string& file : o_.plot_title.empty() ? o_.series_files : std::vector<std::string>{}) {
-        if (!title.empty()) title += ", ";
-        title += textio::last_part_of_path(file);
+      if (title.empty()) {
+        for (const std::string& file : o_.series_files) {
+          if (!title.empty()) title += ", ";
+          title += textio::last_part_of_path(file);
+        }
       }
       files_.plot->stream() << outputs_->plot->svg(title);
     }
