@@ -160,11 +160,12 @@ ClassicExtent classic_extent(std::string_view bytes) {
       if (v.record) record_bytes = v.slice;
   extent.record_bytes = record_bytes;
   extent.kind = ClassicExtent::Kind::known;
+  extent.streaming = streaming && record_vars > 0;
   for (const ClassicVariable& v : vars) {
     std::uint64_t end = v.begin;
     if (!v.record) {
       end = plus(end, v.slice);
-    } else if (!streaming && numrecs > 0) {
+    } else if (numrecs > 0) {
       end = plus(plus(end, times(numrecs - 1, record_bytes)), v.slice);
     }
     extent.end = std::max(extent.end, end);

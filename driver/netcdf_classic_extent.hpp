@@ -34,6 +34,10 @@ struct ClassicExtent {
   // one record to the next.
   std::vector<ClassicVariable> variables;
   std::uint64_t record_bytes = 0;
+  // The record count is the one a file written as a stream leaves open (all
+  // bits set). The library takes it for the count, so its records cannot be
+  // read: `end` is computed from that count too.
+  bool streaming = false;
 };
 
 // The extent of the file whose first bytes are `bytes`.

@@ -362,17 +362,21 @@ std::string number_text(double x) {
   return std::string(text, printed.ptr);
 }
 
-// The year of each step of the time axis, which must follow one another.
-bool years_of(int nc, const Shape& s, std::vector<std::int32_t>& years, std::string& error) {
+// The first year of the time axis and its number of steps, whose years must
+// follow one another. The axis is read a block at a time, so that a header
+// that claims more steps than the file holds costs no more memory than a
+// block before its values show it.
+bool years_of(int nc, const Shape& s, std::int32_t& first, std::size_t& count, std::string& error) {
   const Dimension& time = dim(s, s.time);
   const std::string axis_name = "the time axis " + time.name;
   if (time.coordinate < 0) {
     error = axis_name + " has no coordinate variable to give its years";
     return false;
   }
-  std::vector<double> values(time.length);
-  if (time.length > 0 && !succeeded(nc_get_var_double(nc, time.coordinate, values.data()), axis_name, error))
+  if (time.length > static_cast<std::size_t>(INT32_MAX)) {
+    error = axis_name + " is longer than 2147483647 years";
     return false;
+  }
   TimeAxisUnits units;
   if (std::string wrong = read_time_units(text_attribute(nc, time.coordinate, "units"),
                                           text_attribute(nc, time.coordinate, "calendar"), units);
@@ -380,26 +384,38 @@ bool years_of(int nc, const Shape& s, std::vector<std::int32_t>& years, std::str
     error = axis_name + ": " + wrong;
     return false;
   }
-  years.assign(values.size(), 0);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    std::int64_t year = 0;
-    if (!year_of(units, values[i], year) || year < INT32_MIN || year > INT32_MAX) {
-      error = axis_name + ": its value " + number_text(values[i]) + " gives no year";
+  constexpr std::size_t block = std::size_t{1} << 16;
+  std::vector<double> values(std::min(time.length, block));
+  double previous_value = 0;
+  std::int32_t previous = 0;
+  for (std::size_t start = 0; start < time.length; start += block) {
+    const std::size_t n = std::min(block, time.length - start);
+    if (!succeeded(nc_get_vara_double(nc, time.coordinate, &start, &n, values.data()), axis_name, error))
       return false;
-    }
-    years[i] = static_cast<std::int32_t>(year);
-    if (i == 0) continue;
-    if (years[i] == years[i - 1]) {
-      error = axis_name + " is not annual: its values " + number_text(values[i - 1]) + " and " +
-              number_text(values[i]) + " both fall in the year " + std::to_string(years[i]);
-      return false;
-    }
-    if (std::int64_t{years[i]} != std::int64_t{years[i - 1]} + 1) {
-      error = "the years of " + axis_name + " are not consecutive: " + std::to_string(years[i - 1]) +
-              " is followed by " + std::to_string(years[i]);
-      return false;
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t i = start + k;
+      std::int64_t year = 0;
+      if (!year_of(units, values[k], year) || year < INT32_MIN || year > INT32_MAX) {
+        error = axis_name + ": its value " + number_text(values[k]) + " gives no year";
+        return false;
+      }
+      const auto this_year = static_cast<std::int32_t>(year);
+      if (i == 0) {
+        first = this_year;
+      } else if (this_year == previous) {
+        error = axis_name + " is not annual: its values " + number_text(previous_value) + " and " +
+                number_text(values[k]) + " both fall in the year " + std::to_string(this_year);
+        return false;
+      } else if (std::int64_t{this_year} != std::int64_t{previous} + 1) {
+        error = "the years of " + axis_name + " are not consecutive: " + std::to_string(previous) +
+                " is followed by " + std::to_string(this_year);
+        return false;
+      }
+      previous = this_year;
+      previous_value = values[k];
     }
   }
+  count = time.length;
   return true;
 }
 
@@ -922,12 +938,9 @@ bool read_grid(int nc, std::string_view variable, ClassicFile& classic, GridPoin
   Shape s;
   if (!choose_variable(nc, variable, s, outcome, error)) return false;
   summary.variable = shape_text(s, false);
-  std::vector<std::int32_t> years;
-  if (!years_of(nc, s, years, error)) return false;
-  if (years.size() > static_cast<std::size_t>(INT32_MAX)) {
-    error = "the time axis is longer than 2147483647 years";
-    return false;
-  }
+  std::int32_t first_year = 0;
+  std::size_t nyears = 0;
+  if (!years_of(nc, s, first_year, nyears, error)) return false;
   std::vector<std::size_t> land_cells;
   bool read = false;
   switch (s.type) {
@@ -945,9 +958,9 @@ bool read_grid(int nc, std::string_view variable, ClassicFile& classic, GridPoin
   if (!read || !cell_coordinates(nc, s, land_cells, grid, error)) return false;
   summary.cells = static_cast<std::int64_t>(dim(s, s.outer).length * dim(s, s.inner).length);
   summary.left_out = summary.cells - static_cast<std::int64_t>(land_cells.size());
-  summary.years = static_cast<std::int32_t>(years.size());
-  recon.NYEARS = static_cast<std::int32_t>(years.size());
-  recon.FIRSTYR = years.empty() ? 0 : years.front();
+  summary.years = static_cast<std::int32_t>(nyears);
+  recon.NYEARS = static_cast<std::int32_t>(nyears);
+  recon.FIRSTYR = first_year;
   recon.LASTYR = year_plus(recon.FIRSTYR, std::int64_t{recon.NYEARS} - 1);
   return true;
 }
@@ -993,6 +1006,11 @@ bool whole_file(const NetcdfSource& source, ClassicFile& classic, bool& hdf5, st
       return false;
     }
     if (extent.kind == ClassicExtent::Kind::known) {
+      if (extent.streaming) {
+        error = "leaves its number of records open, as a file written as a stream does, "
+                "and cannot be read so";
+        return false;
+      }
       if (extent.end <= static_cast<std::uint64_t>(size)) {
         classic.extent = extent;
         return true;

@@ -824,6 +824,18 @@ TEST_F(NetcdfBadFiles, EndTheRunWithAMessageAndNoFiles) {
        "is cut short: its header places values up to byte 58312, and the file holds 30000 bytes"},
       {"a classic file cut inside its header", [&] { return cut(examples / "sw_recon.nc", 300, "cut.nc"); }, "", 1,
        "is cut short: it ends inside its header"},
+      // A record count left open (all bits set) is what the library takes
+      // for the count: four thousand million years that the file lacks.
+      {"a classic file written as a stream",
+       [&] {
+         std::string cdl = grid_cdl;
+         cdl.replace(cdl.find("time = 2"), 8, "time = UNLIMITED");
+         std::string bytes = read_file(make_file("whole.nc", cdl));
+         bytes.replace(4, 4, "\xff\xff\xff\xff");
+         write_file(dir_ / "stream.nc", bytes);
+         return dir_ / "stream.nc";
+       },
+       "", 1, "leaves its number of records open"},
       {"a netCDF-4 file cut short",
        [&] {
          const fs::path whole = make_file("whole.nc", big_nc4, "nc4");
