@@ -127,45 +127,95 @@ float ReconStore::side_value(const Block& block, std::uint32_t at) const {
   return it->value;
 }
 
+namespace {
+
+// The 8 x 8 counts of eight rows (years) of eight grid points turned about:
+// `rows[r]` holds the eight grid points' counts of year r, and `columns[l]`
+// receives grid point l's counts of the eight years.
+inline void transpose_eight(const __m128i rows[8], __m128i columns[8]) {
+  const __m128i a0 = _mm_unpacklo_epi16(rows[0], rows[1]), a1 = _mm_unpackhi_epi16(rows[0], rows[1]);
+  const __m128i a2 = _mm_unpacklo_epi16(rows[2], rows[3]), a3 = _mm_unpackhi_epi16(rows[2], rows[3]);
+  const __m128i a4 = _mm_unpacklo_epi16(rows[4], rows[5]), a5 = _mm_unpackhi_epi16(rows[4], rows[5]);
+  const __m128i a6 = _mm_unpacklo_epi16(rows[6], rows[7]), a7 = _mm_unpackhi_epi16(rows[6], rows[7]);
+  const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+  const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+  const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+  const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+  columns[0] = _mm_unpacklo_epi64(b0, b4);
+  columns[1] = _mm_unpackhi_epi64(b0, b4);
+  columns[2] = _mm_unpacklo_epi64(b1, b5);
+  columns[3] = _mm_unpackhi_epi64(b1, b5);
+  columns[4] = _mm_unpacklo_epi64(b2, b6);
+  columns[5] = _mm_unpackhi_epi64(b2, b6);
+  columns[6] = _mm_unpacklo_epi64(b3, b7);
+  columns[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// Eight counts, none of them the marker's or the side list's, as eight
+// consecutive floats.
+inline void store_values_of_eight(__m128i counts, float* out) {
+  const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(counts, counts), 16);
+  const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(counts, counts), 16);
+  _mm_storeu_ps(out, textio::values_of_thousandths(low));
+  _mm_storeu_ps(out + 4, textio::values_of_thousandths(high));
+}
+
+}  // namespace
+
+float ReconStore::value_at(const Block& block, std::size_t at) const {
+  if (block.wide) return static_cast<const float*>(block.data.get())[at];
+  const std::int16_t count = static_cast<const std::int16_t*>(block.data.get())[at];
+  return count == marker_count ? missing_value
+         : count == side_count ? side_value(block, static_cast<std::uint32_t>(at))
+                               : from_count(count);
+}
+
+// The columns are filled eight years by eight grid points at a time: the
+// eight rows' stretches of counts are turned about in registers, so that
+// each grid point's eight years are written together, where writing one
+// value per column and year would touch a cache line of every column for
+// every year. Tiles that hold a marker or a side value, wide blocks, and the
+// rows and grid points left over are copied value by value.
 void ReconStore::copy_columns(std::size_t first, std::size_t width, std::size_t nrows,
                               float* columns) const {
-  alignas(16) float row_values[8];
-  for (std::size_t y = 0; y < nrows; ++y) {
+  const auto one_by_one = [&](std::size_t y, std::size_t j_from, std::size_t j_to) {
     const Block& block = blocks_[y / rows_per_block_];
     const std::size_t base = (y % rows_per_block_) * ngrid_ + first;
-    if (block.wide) {
-      const float* row = static_cast<const float*>(block.data.get()) + base;
-      for (std::size_t j = 0; j < width; ++j) columns[j * nrows + y] = row[j];
+    for (std::size_t j = j_from; j < j_to; ++j) columns[j * nrows + y] = value_at(block, base + j);
+  };
+  const std::size_t tiled_width = width / 8 * 8;
+  std::size_t y = 0;
+  for (; y + 8 <= nrows; y += 8) {
+    const std::int16_t* rows[8];
+    bool all_narrow = true;
+    for (std::size_t r = 0; r < 8; ++r) {
+      const Block& block = blocks_[(y + r) / rows_per_block_];
+      all_narrow = all_narrow && !block.wide;
+      rows[r] = static_cast<const std::int16_t*>(block.data.get()) + ((y + r) % rows_per_block_) * ngrid_ + first;
+    }
+    if (!all_narrow) {
+      for (std::size_t r = 0; r < 8; ++r) one_by_one(y + r, 0, width);
       continue;
     }
-    const std::int16_t* row = static_cast<const std::int16_t*>(block.data.get()) + base;
-    std::size_t j = 0;
-    for (; j + 8 <= width; j += 8) {
-      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
-      // Only the marker's and the side list's counts lie below lowest_count:
-      // eight counts without them are eight values, converted together.
-      if (_mm_movemask_epi8(_mm_cmplt_epi16(c, _mm_set1_epi16(lowest_count))) == 0) {
-        const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(c, c), 16);
-        const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(c, c), 16);
-        _mm_store_ps(row_values, textio::values_of_thousandths(low));
-        _mm_store_ps(row_values + 4, textio::values_of_thousandths(high));
-        for (std::size_t l = 0; l < 8; ++l) columns[(j + l) * nrows + y] = row_values[l];
+    for (std::size_t j = 0; j < tiled_width; j += 8) {
+      __m128i tile[8];
+      __m128i lowest = _mm_set1_epi16(INT16_MAX);
+      for (std::size_t r = 0; r < 8; ++r) {
+        tile[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + j));
+        lowest = _mm_min_epi16(lowest, tile[r]);
+      }
+      // Only the marker's and the side list's counts lie below lowest_count.
+      if (_mm_movemask_epi8(_mm_cmplt_epi16(lowest, _mm_set1_epi16(lowest_count))) != 0) {
+        for (std::size_t r = 0; r < 8; ++r) one_by_one(y + r, j, j + 8);
         continue;
       }
-      for (std::size_t l = j; l < j + 8; ++l) {
-        const std::int16_t count = row[l];
-        columns[l * nrows + y] = count == marker_count ? missing_value
-                                 : count == side_count ? side_value(block, static_cast<std::uint32_t>(base + l))
-                                                       : from_count(count);
-      }
+      __m128i turned[8];
+      transpose_eight(tile, turned);
+      for (std::size_t l = 0; l < 8; ++l) store_values_of_eight(turned[l], columns + (j + l) * nrows + y);
     }
-    for (; j < width; ++j) {
-      const std::int16_t count = row[j];
-      columns[j * nrows + y] = count == marker_count ? missing_value
-                               : count == side_count ? side_value(block, static_cast<std::uint32_t>(base + j))
-                                                     : from_count(count);
-    }
+    for (std::size_t r = 0; r < 8; ++r) one_by_one(y + r, tiled_width, width);
   }
+  for (; y < nrows; ++y) one_by_one(y, 0, width);
 }
 
 }  // namespace driver

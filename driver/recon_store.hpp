@@ -69,6 +69,8 @@ class ReconStore {
 
   void widen(Block& block, std::size_t rows_in_block);
   float side_value(const Block& block, std::uint32_t at) const;
+  // The value at place `at` of a block, whatever its form.
+  float value_at(const Block& block, std::size_t at) const;
 };
 
 }  // namespace driver
