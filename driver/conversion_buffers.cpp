@@ -26,14 +26,16 @@ ConversionBuffers prepare_conversion(std::int32_t nyears_read) {
   buffers.block_columns = textio::PageMemory(buffers.block_width * nyears * sizeof(float));
   buffers.block_means.assign(buffers.block_width, 0.0f);
   buffers.block_sdevs.assign(buffers.block_width, 0.0f);
+  buffers.block_none_dropped = std::make_unique<bool[]>(buffers.block_width);
   return buffers;
 }
 
 ColumnBlock copy_block(const ReconStore& recon, std::size_t first, std::size_t width, std::size_t nyears,
                        ConversionBuffers& buffers) {
   auto* columns = static_cast<float*>(buffers.block_columns.get());
-  recon.copy_columns(first, width, nyears, columns);
-  MNSD_columns(columns, nyears, width, buffers.block_means.data(), buffers.block_sdevs.data());
+  bool* none_dropped = buffers.block_none_dropped.get();
+  recon.copy_columns(first, width, nyears, columns, none_dropped);
+  MNSD_columns(columns, nyears, width, buffers.block_means.data(), buffers.block_sdevs.data(), none_dropped);
   return {std::span<const float>(columns, width * nyears), nyears,
           std::span<const float>(buffers.block_means.data(), width),
           std::span<const float>(buffers.block_sdevs.data(), width)};

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct ConversionBuffers {
   std::size_t block_width = 0;
   textio::PageMemory block_columns;  // floats, one column per grid point of a block
   std::vector<float> block_means, block_sdevs;  // MEAN and SDEV of each of the block's grid points
+  std::unique_ptr<bool[]> block_none_dropped;   // whether a grid point of the block has no dropped value
 };
 
 // Sizes the buffers to a reconstruction of `nyears` year records. Done before

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -176,12 +177,17 @@ float ReconStore::value_at(const Block& block, std::size_t at) const {
 // value per column and year would touch a cache line of every column for
 // every year. Tiles that hold a marker or a side value, wide blocks, and the
 // rows and grid points left over are copied value by value.
-void ReconStore::copy_columns(std::size_t first, std::size_t width, std::size_t nrows,
-                              float* columns) const {
+void ReconStore::copy_columns(std::size_t first, std::size_t width, std::size_t nrows, float* columns,
+                              bool* none_dropped) const {
+  if (none_dropped != nullptr) std::fill_n(none_dropped, width, true);
   const auto one_by_one = [&](std::size_t y, std::size_t j_from, std::size_t j_to) {
     const Block& block = blocks_[y / rows_per_block_];
     const std::size_t base = (y % rows_per_block_) * ngrid_ + first;
-    for (std::size_t j = j_from; j < j_to; ++j) columns[j * nrows + y] = value_at(block, base + j);
+    for (std::size_t j = j_from; j < j_to; ++j) {
+      const float x = value_at(block, base + j);
+      columns[j * nrows + y] = x;
+      if (none_dropped != nullptr && (x == missing_value || !std::isfinite(x))) none_dropped[j] = false;
+    }
   };
   const std::size_t tiled_width = width / 8 * 8;
   std::size_t y = 0;

@@ -48,7 +48,11 @@ class ReconStore {
   // Copies the values of grid points first .. first + width - 1 in rows
   // 0 .. nrows - 1 into `columns`, grid point by grid point: the value of
   // grid point first + j in row y goes to columns[j * nrows + y].
-  void copy_columns(std::size_t first, std::size_t width, std::size_t nrows, float* columns) const;
+  // `none_dropped`, where given, receives for each grid point whether all
+  // its values are valid: no marker among them, nor any value that is not a
+  // finite number.
+  void copy_columns(std::size_t first, std::size_t width, std::size_t nrows, float* columns,
+                    bool* none_dropped = nullptr) const;
 
  private:
   struct SideValue {

@@ -47,31 +47,81 @@ inline __m128 four_values(const float* columns, std::size_t nyears, std::size_t 
   return x;
 }
 
+// Years y to y + 3 of four columns, as four vectors of one year each: four
+// loads of the columns' own stretches, turned about in registers.
+inline void four_years(const float* columns, std::size_t nyears, std::size_t y, __m128 years[4]) {
+  const __m128 c0 = _mm_loadu_ps(columns + y), c1 = _mm_loadu_ps(columns + nyears + y);
+  const __m128 c2 = _mm_loadu_ps(columns + 2 * nyears + y), c3 = _mm_loadu_ps(columns + 3 * nyears + y);
+  const __m128 t0 = _mm_unpacklo_ps(c0, c1), t1 = _mm_unpacklo_ps(c2, c3);
+  const __m128 t2 = _mm_unpackhi_ps(c0, c1), t3 = _mm_unpackhi_ps(c2, c3);
+  years[0] = _mm_movelh_ps(t0, t1);
+  years[1] = _mm_movehl_ps(t1, t0);
+  years[2] = _mm_movelh_ps(t2, t3);
+  years[3] = _mm_movehl_ps(t3, t2);
+}
+
+// Counts up to 2^24 are exact in a float, so that a count of valid values
+// may be set at once where every value is valid.
+constexpr std::size_t exact_float_count = std::size_t{1} << 24;
+
 }  // namespace
 
 // A dropped value adds +0 in its lane. A sum that starts at +0 never becomes
 // -0 by rounding to nearest, so adding +0 leaves it as it is: each lane's
-// sums are exactly those of its gathered values in order.
-void MNSD_columns(const float* columns, std::size_t nyears, std::size_t count, float* means,
-                  float* sdevs) {
+// sums are exactly those of its gathered values in order. Columns known to
+// hold only valid values skip the masks.
+void MNSD_columns(const float* columns, std::size_t nyears, std::size_t count, float* means, float* sdevs,
+                  const bool* none_dropped) {
   std::size_t c = 0;
   while (count - c >= 4) {
     const std::size_t lanes = count - c >= 16 ? 4 : 1;  // vectors of four columns side by side
+    const bool unmasked = none_dropped != nullptr && nyears <= exact_float_count &&
+                          std::all_of(none_dropped + c, none_dropped + c + 4 * lanes, [](bool v) { return v; });
     __m128 sums[4], counts[4], squares[4], mean[4];
     for (std::size_t v = 0; v < lanes; ++v) sums[v] = counts[v] = squares[v] = _mm_setzero_ps();
-    for (std::size_t y = 0; y < nyears; ++y) {
+    std::size_t y = 0;
+    for (; y + 4 <= nyears; y += 4) {
+      for (std::size_t v = 0; v < lanes; ++v) {
+        __m128 x[4];
+        four_years(columns + (c + 4 * v) * nyears, nyears, y, x);
+        for (int k = 0; k < 4; ++k) {
+          if (unmasked) {
+            sums[v] = _mm_add_ps(sums[v], x[k]);
+          } else {
+            const __m128 valid = valid_lanes(x[k]);
+            sums[v] = _mm_add_ps(sums[v], _mm_and_ps(x[k], valid));
+            counts[v] = _mm_add_ps(counts[v], _mm_and_ps(_mm_set1_ps(1.0f), valid));
+          }
+        }
+      }
+    }
+    if (unmasked) {
+      for (std::size_t v = 0; v < lanes; ++v) counts[v] = _mm_set1_ps(static_cast<float>(y));
+    }
+    for (std::size_t tail = y; tail < nyears; ++tail) {
       for (std::size_t v = 0; v < lanes; ++v) {
         __m128 valid;
-        const __m128 x = four_values(columns + (c + 4 * v) * nyears, nyears, y, valid);
+        const __m128 x = four_values(columns + (c + 4 * v) * nyears, nyears, tail, valid);
         sums[v] = _mm_add_ps(sums[v], _mm_and_ps(x, valid));
         counts[v] = _mm_add_ps(counts[v], _mm_and_ps(_mm_set1_ps(1.0f), valid));
       }
     }
     for (std::size_t v = 0; v < lanes; ++v) mean[v] = _mm_div_ps(sums[v], counts[v]);
-    for (std::size_t y = 0; y < nyears; ++y) {
+    for (y = 0; y + 4 <= nyears; y += 4) {
+      for (std::size_t v = 0; v < lanes; ++v) {
+        __m128 x[4];
+        four_years(columns + (c + 4 * v) * nyears, nyears, y, x);
+        for (int k = 0; k < 4; ++k) {
+          const __m128 d = _mm_sub_ps(x[k], mean[v]);
+          const __m128 square = _mm_mul_ps(d, d);
+          squares[v] = _mm_add_ps(squares[v], unmasked ? square : _mm_and_ps(square, valid_lanes(x[k])));
+        }
+      }
+    }
+    for (std::size_t tail = y; tail < nyears; ++tail) {
       for (std::size_t v = 0; v < lanes; ++v) {
         __m128 valid;
-        const __m128 x = four_values(columns + (c + 4 * v) * nyears, nyears, y, valid);
+        const __m128 x = four_values(columns + (c + 4 * v) * nyears, nyears, tail, valid);
         const __m128 d = _mm_sub_ps(x, mean[v]);
         squares[v] = _mm_add_ps(squares[v], _mm_and_ps(_mm_mul_ps(d, d), valid));
       }

@@ -54,8 +54,10 @@ std::size_t first_gap(std::span<const float> column);
 // reduction of 0: means[c] and sdevs[c] are what MNSD gives on the column's
 // gathered series, bit for bit. The sums of each column are built in year
 // order as MNSD builds them; the columns are summed side by side.
-void MNSD_columns(const float* columns, std::size_t nyears, std::size_t count, float* means,
-                  float* sdevs);
+// `none_dropped`, where given, tells of each column whether none of its
+// values is dropped, which spares the test of each value.
+void MNSD_columns(const float* columns, std::size_t nyears, std::size_t count, float* means, float* sdevs,
+                  const bool* none_dropped = nullptr);
 
 // A series scaled around 1.0, and the figures the scaling found.
 struct ScaledSeries {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
+#include <memory>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -27,10 +29,14 @@ void expect_kept_exactly(ReconStore& store, const std::vector<std::vector<float>
   ASSERT_EQ(rows.size(), store.rows());
   const std::size_t ngrid = store.ngrid();
   std::vector<float> columns(width * rows.size());
+  std::unique_ptr<bool[]> none_dropped = std::make_unique<bool[]>(width);
   for (std::size_t first = 0; first < ngrid; first += width) {
     const std::size_t w = std::min(width, ngrid - first);
-    store.copy_columns(first, w, rows.size(), columns.data());
+    store.copy_columns(first, w, rows.size(), columns.data(), none_dropped.get());
     for (std::size_t j = 0; j < w; ++j) {
+      bool dropped = false;
+      for (const auto& row : rows) dropped = dropped || row[first + j] == missing_value || !std::isfinite(row[first + j]);
+      EXPECT_EQ(!dropped, none_dropped[j]) << "grid point " << first + j;
       for (std::size_t y = 0; y < rows.size(); ++y) {
         ASSERT_EQ(std::bit_cast<std::uint32_t>(rows[y][first + j]),
                   std::bit_cast<std::uint32_t>(columns[j * rows.size() + y]))

@@ -5,7 +5,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -302,8 +304,19 @@ TEST(MNSD, ColumnsSideBySideMatchOneByOne) {
         for (std::size_t y = 0; y < nyears; ++y) columns[5 * nyears + y] = M;  // no valid value
         for (std::size_t y = 1; y < nyears; ++y) columns[2 * nyears + y] = M;  // one
       }
-      std::vector<float> means(count), sdevs(count);
+      // Columns without a dropped value, told so, are summed without masks:
+      // every other column is made one.
+      std::unique_ptr<bool[]> none_dropped = std::make_unique<bool[]>(count);
+      for (std::size_t c = 0; c < count; c += 2) {
+        if (c == 2 || c == 5) continue;
+        for (std::size_t y = 0; y < nyears; ++y) columns[c * nyears + y] = value(random);
+        none_dropped[c] = true;
+      }
+      std::vector<float> means(count), sdevs(count), told_means(count), told_sdevs(count);
       MNSD_columns(columns.data(), nyears, count, means.data(), sdevs.data());
+      MNSD_columns(columns.data(), nyears, count, told_means.data(), told_sdevs.data(), none_dropped.get());
+      EXPECT_EQ(0, std::memcmp(means.data(), told_means.data(), count * sizeof(float)));
+      EXPECT_EQ(0, std::memcmp(sdevs.data(), told_sdevs.data(), count * sizeof(float)));
       for (std::size_t c = 0; c < count; ++c) {
         std::vector<float> gathered;
         for (std::size_t y = 0; y < nyears; ++y) {
