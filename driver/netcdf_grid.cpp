@@ -1,8 +1,5 @@
 #include "driver/netcdf_grid.hpp"
 
-#include <netcdf.h>
-#include <netcdf_mem.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -15,6 +12,7 @@
 #include "driver/cf_time.hpp"
 #include "driver/missing_value.hpp"
 #include "driver/netcdf_classic_extent.hpp"
+#include "driver/netcdf_library.hpp"
 #include "driver/years.hpp"
 #include "textio/file_system.hpp"
 #include "textio/sse2.hpp"
@@ -25,6 +23,8 @@ bool netcdf_supported() { return true; }
 
 namespace {
 
+inline const NetcdfLibrary& lib() { return loaded_netcdf_library(); }
+
 // Holds an open file and closes it with its end.
 class OpenFile {
  public:
@@ -32,7 +32,7 @@ class OpenFile {
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
   ~OpenFile() {
-    if (id >= 0) (void)nc_close(id);
+    if (id >= 0) (void)lib().close(id);
   }
   int id = -1;
 };
@@ -53,27 +53,27 @@ std::string_view trimmed(std::string_view s) {
 // could not be read, and why.
 bool succeeded(int status, std::string_view what, std::string& error) {
   if (status == NC_NOERR) return true;
-  error = std::string(what) + " cannot be read: " + nc_strerror(status);
+  error = std::string(what) + " cannot be read: " + lib().strerror(status);
   return false;
 }
 
 std::string name_of_variable(int nc, int var) {
   char name[NC_MAX_NAME + 1] = {};
-  return nc_inq_varname(nc, var, name) == NC_NOERR ? name : "?";
+  return lib().inq_varname(nc, var, name) == NC_NOERR ? name : "?";
 }
 
 std::string name_of_dimension(int nc, int dim) {
   char name[NC_MAX_NAME + 1] = {};
-  return nc_inq_dimname(nc, dim, name) == NC_NOERR ? name : "?";
+  return lib().inq_dimname(nc, dim, name) == NC_NOERR ? name : "?";
 }
 
 // A text attribute of a variable, or an empty text when it has none.
 std::string text_attribute(int nc, int var, const char* name) {
   nc_type type = NC_NAT;
   std::size_t length = 0;
-  if (nc_inq_att(nc, var, name, &type, &length) != NC_NOERR || type != NC_CHAR || length > (1u << 20)) return {};
+  if (lib().inq_att(nc, var, name, &type, &length) != NC_NOERR || type != NC_CHAR || length > (1u << 20)) return {};
   std::string text(length, '\0');
-  if (length > 0 && nc_get_att_text(nc, var, name, text.data()) != NC_NOERR) return {};
+  if (length > 0 && lib().get_att_text(nc, var, name, text.data()) != NC_NOERR) return {};
   return std::string(trimmed(text));
 }
 
@@ -94,15 +94,15 @@ double decimal_of(float x) {
 std::vector<double> number_attribute(int nc, int var, const char* name, nc_type& type, bool as_written = false) {
   std::size_t length = 0;
   type = NC_NAT;
-  if (nc_inq_att(nc, var, name, &type, &length) != NC_NOERR || type == NC_CHAR || type == NC_STRING ||
+  if (lib().inq_att(nc, var, name, &type, &length) != NC_NOERR || type == NC_CHAR || type == NC_STRING ||
       length == 0 || length > 4096)
     return {};
   std::vector<double> values(length);
   if (type == NC_FLOAT) {
     std::vector<float> floats(length);
-    if (nc_get_att_float(nc, var, name, floats.data()) != NC_NOERR) return {};
+    if (lib().get_att_float(nc, var, name, floats.data()) != NC_NOERR) return {};
     for (std::size_t i = 0; i < length; ++i) values[i] = as_written ? decimal_of(floats[i]) : floats[i];
-  } else if (nc_get_att_double(nc, var, name, values.data()) != NC_NOERR) {
+  } else if (lib().get_att_double(nc, var, name, values.data()) != NC_NOERR) {
     return {};
   }
   return values;
@@ -183,18 +183,18 @@ std::string shape_text(const Shape& s, bool lengths) {
 // what it stands for; an empty list when they cannot be read.
 std::vector<Dimension> dimensions_of(int nc, int var) {
   int ndims = 0;
-  if (nc_inq_varndims(nc, var, &ndims) != NC_NOERR || ndims < 0) return {};
+  if (lib().inq_varndims(nc, var, &ndims) != NC_NOERR || ndims < 0) return {};
   std::vector<int> ids(static_cast<std::size_t>(ndims));
-  if (ndims > 0 && nc_inq_vardimid(nc, var, ids.data()) != NC_NOERR) return {};
+  if (ndims > 0 && lib().inq_vardimid(nc, var, ids.data()) != NC_NOERR) return {};
   std::vector<Dimension> dims;
   for (int id : ids) {
     Dimension d;
     d.id = id;
     d.name = name_of_dimension(nc, id);
-    if (nc_inq_dimlen(nc, id, &d.length) != NC_NOERR) return {};
+    if (lib().inq_dimlen(nc, id, &d.length) != NC_NOERR) return {};
     int coordinate = -1, cdims = 0, cdim = -1;
-    if (nc_inq_varid(nc, d.name.c_str(), &coordinate) == NC_NOERR && nc_inq_varndims(nc, coordinate, &cdims) == NC_NOERR &&
-        cdims == 1 && nc_inq_vardimid(nc, coordinate, &cdim) == NC_NOERR && cdim == id) {
+    if (lib().inq_varid(nc, d.name.c_str(), &coordinate) == NC_NOERR && lib().inq_varndims(nc, coordinate, &cdims) == NC_NOERR &&
+        cdims == 1 && lib().inq_vardimid(nc, coordinate, &cdim) == NC_NOERR && cdim == id) {
       d.coordinate = coordinate;
       d.role = role_of(nc, coordinate);
     } else if (const std::string n = lower(d.name); n == "time" || n == "year" || n == "years") {
@@ -220,7 +220,7 @@ bool is_number_type(nc_type type) {
 bool lies_over(int nc, int var, int a, int b, bool& transposed) {
   int ndims = 0;
   int ids[2];
-  if (nc_inq_varndims(nc, var, &ndims) != NC_NOERR || ndims != 2 || nc_inq_vardimid(nc, var, ids) != NC_NOERR)
+  if (lib().inq_varndims(nc, var, &ndims) != NC_NOERR || ndims != 2 || lib().inq_vardimid(nc, var, ids) != NC_NOERR)
     return false;
   transposed = ids[0] == b && ids[1] == a;
   return (ids[0] == a && ids[1] == b) || transposed;
@@ -238,11 +238,11 @@ void find_cell_coordinates(int nc, Shape& s) {
   for (std::size_t at = 0; at < listed.size();) {
     const std::size_t end = std::min(listed.find(' ', at), listed.size());
     int var = -1;
-    if (end > at && nc_inq_varid(nc, listed.substr(at, end - at).c_str(), &var) == NC_NOERR) candidates.push_back(var);
+    if (end > at && lib().inq_varid(nc, listed.substr(at, end - at).c_str(), &var) == NC_NOERR) candidates.push_back(var);
     at = end + 1;
   }
   int nvars = 0;
-  if (nc_inq_nvars(nc, &nvars) == NC_NOERR)
+  if (lib().inq_nvars(nc, &nvars) == NC_NOERR)
     for (int var = 0; var < nvars; ++var) candidates.push_back(var);
   for (int var : candidates) {
     bool transposed = false;
@@ -265,7 +265,7 @@ bool shape_of(int nc, int var, Shape& s, std::string& error) {
   s = {};
   s.var = var;
   s.name = name_of_variable(nc, var);
-  if (nc_inq_vartype(nc, var, &s.type) != NC_NOERR) return succeeded(NC_EBADTYPE, "the variable " + s.name, error);
+  if (lib().inq_vartype(nc, var, &s.type) != NC_NOERR) return succeeded(NC_EBADTYPE, "the variable " + s.name, error);
   s.dims = dimensions_of(nc, var);
   const auto fail = [&](const std::string& what) {
     error = "the variable " + shape_text(s, true) + " " + what;
@@ -324,14 +324,14 @@ bool shape_of(int nc, int var, Shape& s, std::string& error) {
 bool choose_variable(int nc, std::string_view name, Shape& chosen, NetcdfRead& outcome, std::string& error) {
   if (!name.empty()) {
     int var = -1;
-    if (nc_inq_varid(nc, std::string(name).c_str(), &var) != NC_NOERR) {
+    if (lib().inq_varid(nc, std::string(name).c_str(), &var) != NC_NOERR) {
       error = "has no variable '" + std::string(name) + "'";
       return false;
     }
     return shape_of(nc, var, chosen, error);
   }
   int nvars = 0;
-  if (!succeeded(nc_inq_nvars(nc, &nvars), "the file's variables", error)) return false;
+  if (!succeeded(lib().inq_nvars(nc, &nvars), "the file's variables", error)) return false;
   std::vector<Shape> found;
   std::string all, unused;
   for (int var = 0; var < nvars; ++var) {
@@ -390,7 +390,7 @@ bool years_of(int nc, const Shape& s, std::int32_t& first, std::size_t& count, s
   std::int32_t previous = 0;
   for (std::size_t start = 0; start < time.length; start += block) {
     const std::size_t n = std::min(block, time.length - start);
-    if (!succeeded(nc_get_vara_double(nc, time.coordinate, &start, &n, values.data()), axis_name, error))
+    if (!succeeded(lib().get_vara_double(nc, time.coordinate, &start, &n, values.data()), axis_name, error))
       return false;
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t i = start + k;
@@ -711,8 +711,8 @@ class Slabs {
     buffer_.resize(std::max<std::size_t>(per_slab_ * cells_ * element_bytes_, 1));
     // A slab of fewer years keeps the places of a whole one.
     const int status = count == per_slab_
-                           ? nc_get_vara(nc_, s_.var, start.data(), counts.data(), buffer_.data())
-                           : nc_get_varm(nc_, s_.var, start.data(), counts.data(), steps.data(), map.data(),
+                           ? lib().get_vara(nc_, s_.var, start.data(), counts.data(), buffer_.data())
+                           : lib().get_varm(nc_, s_.var, start.data(), counts.data(), steps.data(), map.data(),
                                          buffer_.data());
     view = {buffer_.data(), strides_[static_cast<std::size_t>(s_.time)] * element_bytes_, false};
     return succeeded(status, "the values of " + s_.name, error);
@@ -904,8 +904,8 @@ bool cell_coordinates(int nc, const Shape& s, const std::vector<std::size_t>& la
   const std::size_t cells = s.curvilinear ? nouter * ninner : 0;
   std::vector<double> lat(s.curvilinear ? cells : dim(s, dim(s, s.outer).coordinate == s.lat_var ? s.outer : s.inner).length);
   std::vector<double> lon(s.curvilinear ? cells : dim(s, dim(s, s.outer).coordinate == s.lon_var ? s.outer : s.inner).length);
-  if ((!lat.empty() && !succeeded(nc_get_var_double(nc, s.lat_var, lat.data()), "the latitudes", error)) ||
-      (!lon.empty() && !succeeded(nc_get_var_double(nc, s.lon_var, lon.data()), "the longitudes", error)))
+  if ((!lat.empty() && !succeeded(lib().get_var_double(nc, s.lat_var, lat.data()), "the latitudes", error)) ||
+      (!lon.empty() && !succeeded(lib().get_var_double(nc, s.lon_var, lon.data()), "the longitudes", error)))
     return false;
   const bool lat_outer = dim(s, s.outer).coordinate == s.lat_var;
   grid.LAT.reserve(land_cells.size());
@@ -1033,6 +1033,11 @@ bool whole_file(const NetcdfSource& source, ClassicFile& classic, bool& hdf5, st
 NetcdfRead read_netcdf_grid(const NetcdfSource& source, std::string_view variable, GridPoints& grid,
                             Reconstruction& recon, NetcdfSummary& summary) {
   NetcdfRead outcome;
+  if (std::string error; netcdf_library(error) == nullptr) {
+    outcome.status = NetcdfRead::Status::bad_file;
+    outcome.message = error;
+    return outcome;
+  }
   bool hdf5 = false;
   ClassicFile classic;
   if (std::string error; !whole_file(source, classic, hdf5, error)) {
@@ -1043,17 +1048,17 @@ NetcdfRead read_netcdf_grid(const NetcdfSource& source, std::string_view variabl
   OpenFile file;
   const int status =
       source.memory.empty()
-          ? nc_open(source.path.c_str(), NC_NOWRITE, &file.id)
-          : nc_open_mem(source.path.c_str(), NC_NOWRITE, source.memory.size(),
+          ? lib().open(source.path.c_str(), NC_NOWRITE, &file.id)
+          : lib().open_mem(source.path.c_str(), NC_NOWRITE, source.memory.size(),
                         const_cast<char*>(source.memory.data()), &file.id);
   if (status != NC_NOERR) {
     file.id = -1;
     outcome.status = NetcdfRead::Status::bad_file;
     outcome.message = status > 0 ? std::string("cannot be opened: ") + std::strerror(status)
                       : hdf5     ? std::string("is a NetCDF-4 file that cannot be read (cut short or damaged?): ") +
-                                   nc_strerror(status)
+                                   lib().strerror(status)
                       : status == NC_ENOTNC ? std::string("is not a NetCDF file")
-                                            : std::string("cannot be read as a NetCDF file: ") + nc_strerror(status);
+                                            : std::string("cannot be read as a NetCDF file: ") + lib().strerror(status);
     return outcome;
   }
   std::string error;
