@@ -38,7 +38,7 @@ ColumnBlock copy_block(const ReconStore& recon, std::size_t first, std::size_t w
   MNSD_columns(columns, nyears, width, buffers.block_means.data(), buffers.block_sdevs.data(), none_dropped);
   return {std::span<const float>(columns, width * nyears), nyears,
           std::span<const float>(buffers.block_means.data(), width),
-          std::span<const float>(buffers.block_sdevs.data(), width)};
+          std::span<const float>(buffers.block_sdevs.data(), width), none_dropped};
 }
 
 }  // namespace driver

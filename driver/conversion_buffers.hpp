@@ -39,6 +39,7 @@ struct ColumnBlock {
   std::span<const float> columns;  // width columns of nyears values, one after the other
   std::size_t nyears;
   std::span<const float> means, sdevs;
+  const bool* none_dropped;  // whether each column holds no dropped value
 
   std::span<const float> column(std::size_t j) const { return columns.subspan(j * nyears, nyears); }
 };

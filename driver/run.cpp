@@ -49,7 +49,7 @@ void convert_grid_points(Io& io, const GridPoints& grid, const Reconstruction& r
       const std::size_t k = first + j;
       const auto IGRID = static_cast<std::int32_t>(k + 1);
       const std::span<const float> column = block.column(j);
-      const GatheredSeries gathered = gather_series(column, recon.FIRSTYR, buffers.GATHERED);
+      const GatheredSeries gathered = gather_series(column, recon.FIRSTYR, buffers.GATHERED, block.none_dropped[j]);
       const ScaledSeries scaled = scale_series(gathered.values, block.means[j], block.sdevs[j], buffers.SERIES);
       check_series(checks, IGRID, column, recon.FIRSTYR, gathered, scaled);
       write_grid_point(io, {REGION, IGRID, gathered.SFIRSTYR, gathered.SLASTYR, grid.LAT[k], grid.LON[k], recon.FNAME},

@@ -145,8 +145,15 @@ void MNSD_columns(const float* columns, std::size_t nyears, std::size_t count, f
   }
 }
 
-GatheredSeries gather_series(std::span<const float> column, std::int32_t first_year, std::span<float> into) {
+GatheredSeries gather_series(std::span<const float> column, std::int32_t first_year, std::span<float> into,
+                             bool none_dropped) {
   GatheredSeries gathered;
+  if (none_dropped && !column.empty()) {
+    gathered.values = column;
+    gathered.SFIRSTYR = first_year;
+    gathered.SLASTYR = year_plus(first_year, static_cast<std::int64_t>(column.size()) - 1);
+    return gathered;
+  }
   const float* x = column.data();
   const std::size_t size = column.size();
   std::size_t first = 0;  // the record of the first valid value

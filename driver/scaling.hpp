@@ -43,7 +43,10 @@ struct GatheredSeries {
 // records 1 to NYEARS, the first dated `first_year`) into the front of
 // `into`, which has room for the whole column. A column without a valid
 // value gives an empty range that starts at `first_year`.
-GatheredSeries gather_series(std::span<const float> column, std::int32_t first_year, std::span<float> into);
+// A column known to hold no dropped value (`none_dropped`) is its own series,
+// taken as it stands without a copy.
+GatheredSeries gather_series(std::span<const float> column, std::int32_t first_year, std::span<float> into,
+                             bool none_dropped = false);
 
 // The record (from 0) of the first value dropped inside a series that has
 // such a gap.

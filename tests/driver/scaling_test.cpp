@@ -96,7 +96,7 @@ TEST(GatherSeries, LongColumnsKeepEveryValidValueInOrder) {
   std::mt19937 random(17);
   for (int c = 0; c < 200; ++c) {
     std::vector<float> column(1 + random() % 300);
-    const unsigned dropped_percent = random() % 60;
+    const unsigned dropped_percent = c % 4 == 0 ? 0 : random() % 60;
     for (std::size_t y = 0; y < column.size(); ++y) {
       const unsigned r = random() % 100;
       column[y] = r >= dropped_percent ? static_cast<float>(y) + 0.5f : r % 3 == 0 ? nan : r % 3 == 1 ? -inf : M;
@@ -115,6 +115,16 @@ TEST(GatherSeries, LongColumnsKeepEveryValidValueInOrder) {
       EXPECT_EQ(1901 + static_cast<std::int32_t>(first + kept.size()) - 1, g.series.SLASTYR);
       const auto last = static_cast<std::size_t>(kept.back() - 0.5f);
       EXPECT_EQ(last - first + 1 != kept.size(), g.series.gapped);
+    }
+    if (kept.size() == column.size()) {
+      // A column told to hold no dropped value is the same series, uncopied.
+      std::vector<float> unused(column.size());
+      const GatheredSeries told = gather_series(column, 1901, unused, true);
+      EXPECT_EQ(column.data(), told.values.data());
+      EXPECT_EQ(kept.size(), told.values.size());
+      EXPECT_EQ(g.series.SFIRSTYR, told.SFIRSTYR);
+      EXPECT_EQ(g.series.SLASTYR, told.SLASTYR);
+      EXPECT_FALSE(told.gapped);
     }
   }
 }
