@@ -69,8 +69,10 @@ void ReconStore::keep_row() {
   const std::size_t in_block = rows_ % rows_per_block_;
   if (in_block == 0) {
     blocks_.push_back(Block{textio::PageMemory(rows_per_block_ * ngrid_ * sizeof(std::int16_t)), false, {}});
+    provided_ = 0;
   }
   Block& block = blocks_.back();
+  provide_ahead(block, (in_block + 1) * ngrid_ * sizeof(std::int16_t));
   const float* in = next_.data();
   const std::size_t n = ngrid_;
   const std::size_t base = in_block * n;
@@ -108,7 +110,23 @@ void ReconStore::keep_row() {
   ++rows_;
 }
 
+void ReconStore::provide_ahead(const Block& block, std::size_t kept_bytes) {
+  // A block widened to floats is written whole at its widening, and a
+  // small store is not worth a thread.
+  if (block.wide || block.data.size() <= textio::huge_page_bytes) return;
+  const std::size_t wanted = std::min(block.data.size(), kept_bytes + textio::huge_page_bytes);
+  if (provided_ >= wanted) return;
+  if (!provider_) provider_ = std::make_unique<textio::SideWorker>();
+  const std::size_t from = provided_ / textio::huge_page_bytes * textio::huge_page_bytes;
+  const std::size_t to = (wanted + textio::huge_page_bytes - 1) / textio::huge_page_bytes * textio::huge_page_bytes;
+  char* pages = static_cast<char*>(block.data.get()) + from;
+  provider_->post([pages, bytes = to - from] { textio::provide_pages(pages, bytes); });
+  provided_ = to;
+}
+
 void ReconStore::widen(Block& block, std::size_t rows_in_block) {
+  // The block's pages are not to be given back while they are provided.
+  if (provider_) provider_->wait();
   textio::PageMemory wide(rows_per_block_ * ngrid_ * sizeof(float));
   float* out = static_cast<float*>(wide.get());
   const auto* counts = static_cast<const std::int16_t*>(block.data.get());

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "textio/memory_pages.hpp"
+#include "textio/side_worker.hpp"
 
 namespace driver {
 
@@ -70,9 +71,16 @@ class ReconStore {
   std::size_t rows_ = 0;
   std::vector<float> next_;
   std::vector<Block> blocks_;
+  // The pages of the last block are provided by the system on a second
+  // thread, one huge page ahead of the rows kept: the main thread then finds
+  // them ready rather than waiting at each first touch while the system
+  // gives them zero. `provided_` is how far the last block is asked for.
+  std::size_t provided_ = 0;
+  std::unique_ptr<textio::SideWorker> provider_;
 
   void widen(Block& block, std::size_t rows_in_block);
   float side_value(const Block& block, std::uint32_t at) const;
+  void provide_ahead(const Block& block, std::size_t kept_bytes);
   // The value at place `at` of a block, whatever its form.
   float value_at(const Block& block, std::size_t at) const;
 };

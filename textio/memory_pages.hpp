@@ -31,4 +31,11 @@ class PageMemory {
   std::size_t bytes_ = 0;
 };
 
+// Has the system provide the pages of `bytes` from `begin` (within a
+// PageMemory) now, given zero and ready to be written, rather than at their
+// first touch; does nothing where the system cannot. The memory may be in
+// use meanwhile: this is the system's work alone, done on a second thread so
+// that the one that fills the memory does not wait for it.
+void provide_pages(void* begin, std::size_t bytes);
+
 }  // namespace textio

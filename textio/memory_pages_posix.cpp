@@ -41,6 +41,15 @@ PageMemory& PageMemory::operator=(PageMemory&& other) noexcept {
   return *this;
 }
 
+void provide_pages(void* begin, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  (void)::madvise(begin, bytes, MADV_POPULATE_WRITE);
+#else
+  (void)begin;
+  (void)bytes;
+#endif
+}
+
 PageMemory::~PageMemory() {
   if (data_ != nullptr) ::munmap(data_, bytes_);
 }

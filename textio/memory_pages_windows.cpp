@@ -34,6 +34,10 @@ PageMemory::PageMemory(std::size_t bytes) {
   bytes_ = bytes;
 }
 
+// Committed pages are given zero at their first touch, which only the
+// thread that fills them may make.
+void provide_pages(void*, std::size_t) {}
+
 PageMemory::PageMemory(PageMemory&& other) noexcept
     : base_(std::exchange(other.base_, nullptr)),
       data_(std::exchange(other.data_, nullptr)),
