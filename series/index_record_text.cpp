@@ -75,8 +75,8 @@ std::size_t index_decade_records(std::string_view sid, std::int32_t year, std::s
   const auto fitting = static_cast<std::size_t>((highest_value - year) / 10 + 1);
   const std::size_t count = std::min({records, fitting, depths.size() / 10, out.size() / index_record_line});
   const PairTable& table = pair_table();
-  const __m128i below = _mm_set1_epi32(lowest_value - 1);
-  const __m128i above = _mm_set1_epi32(highest_value + 1);
+  const __m128i lowest = _mm_set1_epi32(lowest_value);
+  const __m128i highest = _mm_set1_epi32(highest_value);
   const __m128i tabled = _mm_set1_epi32(tabled_depth);
   const float* x = values.data();
   const std::int32_t* d = depths.data();
@@ -87,7 +87,7 @@ std::size_t index_decade_records(std::string_view sid, std::int32_t year, std::s
     const __m128i v0 = textio::to_thousandths(_mm_loadu_ps(x));
     const __m128i v1 = textio::to_thousandths(_mm_loadu_ps(x + 4));
     const __m128i v2 = textio::to_thousandths(_mm_loadu_ps(x + 6));
-    const auto outside = [&](__m128i v) { return _mm_or_si128(_mm_cmpgt_epi32(below, v), _mm_cmpgt_epi32(v, above)); };
+    const auto outside = [&](__m128i v) { return _mm_or_si128(_mm_cmpgt_epi32(lowest, v), _mm_cmpgt_epi32(v, highest)); };
     const auto untabled = [&](const std::int32_t* k) {
       return _mm_xor_si128(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(k)), tabled),
                            _mm_set1_epi32(-1));
