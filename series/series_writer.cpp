@@ -51,8 +51,9 @@ void write_index(textio::Io& io, int unit, std::string_view sid, std::int64_t fi
   std::array<std::int32_t, 10> decade_depths;
   // Records of the common form are laid down straight into the channel's
   // output, whole decades many at a time: a few hundred kilobytes at most,
-  // so that the channel's buffer keeps its size. The channel would drop a
-  // carriage return from an id, which the layout's lines then go without.
+  // so that the channel's buffer keeps its size. The records of an id that
+  // holds a carriage return go by the layout: the channel drops it from the
+  // lines it is handed, and lines laid in its room must hold none.
   constexpr std::size_t decades_at_once = 2048;
   const bool in_place = sid.substr(0, 6).find('\r') == std::string_view::npos;
   for (;;) {
