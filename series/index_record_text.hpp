@@ -5,6 +5,7 @@
 // table of the pairs' texts; the record layout itself stays the rule, and
 // this gives the same characters for every record it accepts.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -28,5 +29,19 @@ std::string_view index_record_text(std::string_view sid, std::int32_t year,
                                    std::span<const std::int32_t, 10> values,
                                    std::span<const std::int32_t, 10> depths,
                                    std::span<char, index_record_room> out);
+
+// The bytes of an index record of the common form with its line end.
+inline constexpr std::size_t index_record_line = 81;
+
+// The records of whole decades, laid down one after another into `out`, each
+// with its line end: record k is dated `year` + 10k and holds the values
+// values[10k .. 10k+10) as thousandths (to_thousandths) with the depths
+// depths[10k .. 10k+10). Both spans hold ten entries per record and `out`
+// index_record_line bytes per record. Lays down the records up to the first
+// one that is not of the common form (see index_record_text), where a value
+// always has its depth, and returns how many it laid: the rest, from that
+// record on, is for the caller to write another way.
+std::size_t index_decade_records(std::string_view sid, std::int32_t year, std::span<const float> values,
+                                 std::span<const std::int32_t> depths, std::span<char> out);
 
 }  // namespace series

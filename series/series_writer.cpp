@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <memory>
 
 #include "series/decade.hpp"
 #include "series/index_record_text.hpp"
@@ -28,6 +27,20 @@ void write_range_record(textio::Io& io, int unit, std::string_view sid, std::int
   io.write(unit, range_record_layout(wide), values);
 }
 
+// An index record the general way, by the record layout.
+void write_index_record(textio::Io& io, int unit, std::string_view sid, std::int64_t year,
+                        const std::array<std::int32_t, 10>& decade_values,
+                        const std::array<std::int32_t, 10>& decade_depths) {
+  std::array<Value, 22> values;
+  values[0] = sid;  // the id field keeps the first 6, 5 or 4 characters
+  values[1] = year_value(year);
+  for (int k = 0; k < 10; ++k) {
+    values[2 + 2 * k] = decade_values[k];
+    values[3 + 2 * k] = decade_depths[k];
+  }
+  io.write(unit, index_record_layout(year_width(year)), values);
+}
+
 void write_index(textio::Io& io, int unit, std::string_view sid, std::int64_t first,
                  std::span<const float> xval, std::span<const std::int32_t> depths, bool extra_record) {
   const std::size_t count = xval.size();
@@ -36,19 +49,27 @@ void write_index(textio::Io& io, int unit, std::string_view sid, std::int64_t fi
   int slot = slot_of(first);
   std::array<std::int32_t, 10> decade_values;
   std::array<std::int32_t, 10> decade_depths;
-  std::array<Value, 22> values;
-  // Records of the common form are laid down one after another and handed
-  // to the channel together: at most one record per decade and one more.
-  constexpr std::size_t record_line = 81;
-  const std::size_t room = (count / 10 + 3) * record_line + index_record_room;
-  const auto lines = std::make_unique_for_overwrite<char[]>(room);
-  std::size_t used = 0;
-  const auto hand_over = [&] {
-    io.write_lines(unit, std::string_view(lines.get(), used));
-    used = 0;
-  };
+  // Records of the common form are laid down straight into the channel's
+  // output, whole decades many at a time: a few hundred kilobytes at most,
+  // so that the channel's buffer keeps its size. The records of an id that
+  // holds a carriage return go by the layout: the channel drops it from the
+  // lines it is handed, and lines laid in its room must hold none.
+  constexpr std::size_t decades_at_once = 2048;
+  const bool in_place = sid.substr(0, 6).find('\r') == std::string_view::npos;
   for (;;) {
     if (!extra_record && position == count) break;
+    if (in_place && slot == 1 && !depths.empty() && count - position >= 10) {
+      const std::size_t decades = std::min((count - position) / 10, decades_at_once);
+      const std::span<char> room = io.line_room(unit, decades * index_record_line);
+      const std::size_t laid = index_decade_records(sid, year_value(year), xval.subspan(position, 10 * decades),
+                                                    depths.subspan(position, 10 * decades), room);
+      io.add_lines(unit, laid * index_record_line);
+      position += 10 * laid;
+      year += static_cast<std::int64_t>(10 * laid);
+      // After them the decade that is not of the common form, or what is
+      // left of the series.
+      if (laid == decades) continue;
+    }
     // Slots s to 10 take the values that are left; the slots before the
     // first value and after the last hold the filler pair. The series is
     // finished when a slot finds no value left.
@@ -63,27 +84,21 @@ void write_index(textio::Io& io, int unit, std::string_view sid, std::int64_t fi
     }
     position += n;
     const bool finished = n < free_slots;
-    const std::string_view quick =
-        index_record_text(sid, year_value(year), decade_values, decade_depths,
-                          std::span<char, index_record_room>(lines.get() + used, index_record_room));
-    if (!quick.empty()) {
-      used += quick.size();
-      lines[used++] = '\n';
-    } else {
-      hand_over();
-      values[0] = sid;  // the id field keeps the first 6, 5 or 4 characters
-      values[1] = year_value(year);
-      for (int k = 0; k < 10; ++k) {
-        values[2 + 2 * k] = decade_values[k];
-        values[3 + 2 * k] = decade_depths[k];
+    bool laid = false;
+    if (in_place) {
+      const std::span<char> room = io.line_room(unit, index_record_room);
+      if (!index_record_text(sid, year_value(year), decade_values, decade_depths,
+                             room.first<index_record_room>()).empty()) {
+        room[index_record_line - 1] = '\n';
+        io.add_lines(unit, index_record_line);
+        laid = true;
       }
-      io.write(unit, index_record_layout(year_width(year)), values);
     }
+    if (!laid) write_index_record(io, unit, sid, year, decade_values, decade_depths);
     if (finished) break;
     year = year - slot + 11;
     slot = 1;
   }
-  hand_over();
 }
 
 void write_measurements(textio::Io& io, int unit, std::string_view sid, std::int64_t first,

@@ -1,5 +1,6 @@
 #include "textio/file_channel.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -30,7 +31,7 @@ void FileChannel::reset_state() {
   line_number_ = 0;
   last_read_eof_ = false;
   read_errno_ = 0;
-  out_.clear();
+  out_size_ = 0;
   writing_ = false;
   write_at_ = 0;
   cut_ = false;
@@ -221,31 +222,63 @@ int FileChannel::backspace() {
   return seek_for_reading(read_start_);
 }
 
+void FileChannel::start_writing() {
+  if (writing_) return;
+  // Output goes where reading stood; what follows it is cut off at the
+  // first block written, also when the file was written before a rewind or
+  // backspace.
+  write_at_ = read_position();
+  begin_ = end_ = 0;
+  in_offset_ = write_at_;
+  at_eof_ = false;
+  writing_ = true;
+  cut_ = false;
+}
+
+// The held output grows to take `size` more bytes; it keeps its room from
+// block to block.
+void FileChannel::reserve_output(std::size_t size) {
+  if (out_capacity_ - out_size_ >= size) return;
+  const std::size_t capacity = std::max({out_size_ + size, 2 * out_capacity_, output_block + output_block / 2});
+  auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+  if (out_size_ > 0) std::memcpy(grown.get(), out_.get(), out_size_);
+  out_ = std::move(grown);
+  out_capacity_ = capacity;
+}
+
 int FileChannel::write_line(std::string_view text, bool line_end) {
   if (!open_) return EBADF;
-  if (!writing_) {
-    // Output goes where reading stood; what follows it is cut off at the
-    // first block written, also when the file was written before a rewind
-    // or backspace.
-    write_at_ = read_position();
-    begin_ = end_ = 0;
-    in_offset_ = write_at_;
-    at_eof_ = false;
-    writing_ = true;
-    cut_ = false;
-  }
+  start_writing();
+  reserve_output(text.size() + 1);
+  char* const start = out_.get() + out_size_;
+  char* p = start;
   if (text.find('\r') == std::string_view::npos) {
-    out_.append(text);
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());
+    p += text.size();
   } else {
     for (char c : text)
-      if (c != '\r') out_.push_back(c);
+      if (c != '\r') *p++ = c;
   }
-  if (line_end) out_.push_back('\n');
-  return out_.size() >= output_block ? flush() : 0;
+  if (line_end) *p++ = '\n';
+  return add_output(static_cast<std::size_t>(p - start));
+}
+
+int FileChannel::output_room(std::size_t size, char*& room) {
+  room = nullptr;
+  if (!open_) return EBADF;
+  start_writing();
+  reserve_output(size);
+  room = out_.get() + out_size_;
+  return 0;
+}
+
+int FileChannel::add_output(std::size_t size) {
+  out_size_ += size;
+  return out_size_ >= output_block ? flush() : 0;
 }
 
 int FileChannel::flush() {
-  if (!open_ || out_.empty()) return 0;
+  if (!open_ || out_size_ == 0) return 0;
   if (version_.active()) version_.mark_written();
   // Only a file that reaches past the written text is cut: cutting an empty
   // file changes nothing. A file written from its start is cut after the
@@ -268,11 +301,12 @@ int FileChannel::flush() {
   }
   // A regular file is written at the channel's own offset, so that reading
   // and writing one channel never disagree about where the file stands.
-  const int err = regular_ ? f.write_at(out_, write_at_) : f.write(out_);
+  const std::string_view held(out_.get(), out_size_);
+  const int err = regular_ ? f.write_at(held, write_at_) : f.write(held);
   // What was written of a failed block is not known; the held output is
   // dropped either way, and the file ends after what went before it.
-  if (err == 0) write_at_ += static_cast<std::int64_t>(out_.size());
-  out_.clear();
+  if (err == 0) write_at_ += static_cast<std::int64_t>(out_size_);
+  out_size_ = 0;
   if (cut_after) {
     if (int e = f.cut(write_at_); e != 0 && err == 0) return e;
   }

@@ -66,6 +66,13 @@ class FileChannel final : public LineInput {
 
   // Appends one line (without its line end when `line_end` is false).
   int write_line(std::string_view text, bool line_end);
+  // Room for `size` bytes at the end of the held output, for lines to be
+  // laid down in place instead of being copied there: `room` points to it
+  // until the next operation on the channel. add_output() hands over the
+  // bytes laid down at its start, which hold no carriage return (the one
+  // character that write_line() would drop).
+  int output_room(std::size_t size, char*& room);
+  int add_output(std::size_t size);
   int flush();
 
  private:
@@ -90,8 +97,10 @@ class FileChannel final : public LineInput {
   int read_errno_ = 0;
   std::string scratch_;
 
-  // Output.
-  std::string out_;
+  // Output: out_[0, out_size_) is held, not yet written.
+  std::unique_ptr<char[]> out_;
+  std::size_t out_size_ = 0;
+  std::size_t out_capacity_ = 0;
   bool writing_ = false;  // the last operation was a write
   std::int64_t write_at_ = 0;  // file offset where held output goes
   bool cut_ = false;           // the file has been cut after the written text
@@ -101,6 +110,8 @@ class FileChannel final : public LineInput {
   int seek_for_reading(std::int64_t offset);
   int fill();
   void grow_input(std::size_t capacity);
+  void start_writing();
+  void reserve_output(std::size_t size);
   void reset_state();
 };
 

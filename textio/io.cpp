@@ -163,6 +163,28 @@ void Io::write_lines(int unit, std::string_view lines) {
   if (const int error = ch->write_line(lines, false); error != 0) fail_system(Op::write, unit, error);
 }
 
+std::span<char> Io::line_room(int unit, std::size_t size) {
+  if (unit == console_unit) {
+    console_room_.resize(size);
+    return console_room_;
+  }
+  FileChannel* ch = channel(unit);
+  if (ch == nullptr) fail_system(Op::write, unit, EBADF);
+  char* room = nullptr;
+  if (const int error = ch->output_room(size, room); error != 0) fail_system(Op::write, unit, error);
+  return {room, size};
+}
+
+void Io::add_lines(int unit, std::size_t size) {
+  if (unit == console_unit) {
+    write_lines(unit, std::string_view(console_room_).substr(0, size));
+    return;
+  }
+  FileChannel* ch = channel(unit);
+  if (ch == nullptr) fail_system(Op::write, unit, EBADF);
+  if (const int error = ch->add_output(size); error != 0) fail_system(Op::write, unit, error);
+}
+
 void Io::write_internal(std::span<char> text, const Layout& layout, std::span<const Value> values) {
   InternalSink sink(text);
   const WriteFault fault = write_layout(layout, values, line_, sink);

@@ -81,6 +81,15 @@ class Io {
   // Writes `lines`, whole lines each ending in '\n' and laid out in advance,
   // as write_line() would write them one by one.
   void write_lines(int unit, std::string_view lines);
+  // Room for `size` bytes of such lines, to be laid down in place and handed
+  // over by add_lines(): for a file channel at the end of its held output,
+  // so that the lines reach the file without another copy; for the console
+  // in a buffer of its own. The lines hold no carriage return. The room is
+  // valid until the next operation on the channel.
+  std::span<char> line_room(int unit, std::size_t size);
+  // Writes the first `size` bytes of the room that line_room() gave, as
+  // write_lines() would write them.
+  void add_lines(int unit, std::size_t size);
   // Writes into a fixed-length text: one line, blanks after the end of data.
   void write_internal(std::span<char> text, const Layout& layout, std::span<const Value> values);
   void write_internal(std::span<char> text, const Layout& layout, std::initializer_list<Value> values) {
@@ -205,6 +214,7 @@ class Io {
   std::vector<Completed> completed_;
   LineBuilder line_;
   FreeFormReader free_form_;
+  std::string console_room_;  // line_room() for the console
 
   FileChannel* channel(int unit);  // nullptr when the unit is not connected
   LineInput& input(Op op, int unit);

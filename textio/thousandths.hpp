@@ -96,18 +96,23 @@ inline std::int32_t to_thousandths(float x) {
   return static_cast<std::int32_t>(product);
 }
 
-// The same for n values at once, into out[0 .. n): four at a time in 32-bit
-// lanes, where a value with no integer form converts to the lowest 32-bit
-// integer by itself (the cutting conversion's "integer indefinite").
+// The same for four values at once, in 32-bit lanes, where a value with no
+// integer form converts to the lowest 32-bit integer by itself (the cutting
+// conversion's "integer indefinite").
+inline __m128i to_thousandths(__m128 x) {
+  const __m128 magnitude_bits = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 product = _mm_mul_ps(x, _mm_set1_ps(thousandths_per_unit));
+  const __m128 half = _mm_or_ps(_mm_set1_ps(0.5f), _mm_andnot_ps(magnitude_bits, product));
+  const __m128 small = _mm_cmplt_ps(_mm_and_ps(product, magnitude_bits), _mm_set1_ps(8388608.0f));
+  const __m128 rounded = _mm_or_ps(_mm_and_ps(small, _mm_add_ps(product, half)), _mm_andnot_ps(small, product));
+  return _mm_cvttps_epi32(rounded);
+}
+
+// The same for n values, into out[0 .. n), four at a time.
 inline void to_thousandths(const float* x, std::size_t n, std::int32_t* out) {
   std::size_t i = 0;
-  const __m128 magnitude_bits = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
   for (; i + 4 <= n; i += 4) {
-    const __m128 product = _mm_mul_ps(_mm_loadu_ps(x + i), _mm_set1_ps(thousandths_per_unit));
-    const __m128 half = _mm_or_ps(_mm_set1_ps(0.5f), _mm_andnot_ps(magnitude_bits, product));
-    const __m128 small = _mm_cmplt_ps(_mm_and_ps(product, magnitude_bits), _mm_set1_ps(8388608.0f));
-    const __m128 rounded = _mm_or_ps(_mm_and_ps(small, _mm_add_ps(product, half)), _mm_andnot_ps(small, product));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_cvttps_epi32(rounded));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), to_thousandths(_mm_loadu_ps(x + i)));
   }
   for (; i < n; ++i) out[i] = to_thousandths(x[i]);
 }

@@ -4,10 +4,12 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "series/decade.hpp"
 #include "series/record_layouts.hpp"
 #include "textio/layout_walk.hpp"
 
@@ -106,6 +108,96 @@ TEST(IndexRecordText, RandomRecordsMatchTheLayout) {
       }
     }
     ASSERT_EQ(by_layout(r), quick(r)) << i;
+  }
+}
+
+// Whole decades at once, against one record at a time: the records that
+// index_record_text lays down, each with its line end, up to the first one
+// that it leaves to the layout.
+struct Decades {
+  std::string sid;
+  std::int32_t year;
+  std::vector<float> values;
+  std::vector<std::int32_t> depths;
+};
+
+// The text one record at a time, and how many records it holds.
+std::pair<std::string, std::size_t> one_at_a_time(const Decades& d) {
+  std::string text;
+  for (std::size_t r = 0; r < d.values.size() / 10; ++r) {
+    Record record{d.sid, d.year + static_cast<std::int32_t>(10 * r), {}, {}};
+    for (std::size_t k = 0; k < 10; ++k) {
+      record.values[k] = to_thousandths(d.values[10 * r + k]);
+      record.depths[k] = d.depths[10 * r + k];
+    }
+    const std::string line = quick(record);
+    if (line.empty()) return {text, r};
+    EXPECT_EQ(line, by_layout(record));
+    text += line + "\n";
+  }
+  return {text, d.values.size() / 10};
+}
+
+std::string at_once(const Decades& d, std::size_t& laid) {
+  std::string out(d.values.size() / 10 * index_record_line, '#');
+  laid = index_decade_records(d.sid, d.year, d.values, d.depths, out);
+  return out.substr(0, laid * index_record_line);
+}
+
+void expect_same(const Decades& d) {
+  const auto [text, records] = one_at_a_time(d);
+  std::size_t laid = 0;
+  EXPECT_EQ(at_once(d, laid), text);
+  EXPECT_EQ(laid, records);
+}
+
+Decades ones(std::string sid, std::int32_t year, std::size_t records) {
+  return {std::move(sid), year, std::vector<float>(10 * records, 1.0f), std::vector<std::int32_t>(10 * records, 10)};
+}
+
+TEST(IndexDecadeRecords, StopAtTheFirstRecordOfAnotherForm) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<Decades> cases;
+  for (std::int32_t year : {-999, -990, 0, 1700, 9970, 9990, 9999, 10000, -1000, -1010})
+    cases.push_back(ones("GP0001", year, 4));
+  cases.push_back(ones("GP01", 1700, 2));     // a short id
+  cases.push_back(ones("GP0001", 1700, 0));   // no records
+  // A value or depth of another form in the first, a middle or the last
+  // record, at each place of the record (values 0-3, 4-7 and 6-9 are
+  // converted together).
+  for (std::size_t at : {0, 3, 4, 5, 6, 7, 9, 10, 19, 25, 39}) {
+    for (float value : {9.9995f, -0.9995f, 12.0f, -1.0f, nan, 1e30f}) {
+      Decades d = ones("GP0001", 1700, 4);
+      d.values[at] = value;
+      cases.push_back(d);
+    }
+    for (std::int32_t depth : {0, 9, 11, -10}) {
+      Decades d = ones("GP0001", 1700, 4);
+      d.depths[at] = depth;
+      cases.push_back(d);
+    }
+  }
+  for (const Decades& d : cases) {
+    SCOPED_TRACE(d.sid + " " + std::to_string(d.year));
+    expect_same(d);
+  }
+}
+
+TEST(IndexDecadeRecords, RandomSeriesMatchOneRecordAtATime) {
+  std::mt19937 random(11);
+  std::normal_distribution<float> index(1.0f, 0.3f);
+  std::uniform_int_distribution<std::int32_t> thousandths(-999, 9999);
+  for (int i = 0; i < 2000; ++i) {
+    Decades d = ones("GP" + std::to_string(1000 + i), -999 + 10 * static_cast<std::int32_t>(random() % 1100), 1 + random() % 40);
+    for (float& v : d.values) {
+      // Index values, and values halfway between two thousandths.
+      v = random() % 2 == 0 ? index(random)
+                            : (static_cast<float>(thousandths(random)) + (random() % 2 == 0 ? 0.5f : -0.5f)) / 1000.0f;
+    }
+    // Now and then one value or depth of another form.
+    if (random() % 4 == 0) d.values[random() % d.values.size()] = 10.0f + index(random);
+    if (random() % 4 == 0) d.depths[random() % d.depths.size()] = 3;
+    ASSERT_NO_FATAL_FAILURE(expect_same(d)) << i;
   }
 }
 

@@ -71,6 +71,13 @@ Series gp(std::int32_t first, std::size_t n) {
   return {"GP0001", first, static_cast<std::int32_t>(n), first_of_ten(n), depth10(n)};
 }
 
+// n values 1.0 with depth 10, one of them (at `other`) another value.
+Series ones(std::int32_t first, std::size_t n, std::size_t other = 0, float other_value = 1.0f) {
+  Series s{"GP0001", first, static_cast<std::int32_t>(n), std::vector<float>(n, 1.0f), depth10(n)};
+  s.values[other] = other_value;
+  return s;
+}
+
 class TrrwWrite : public ::testing::Test {
  protected:
   std::string file_text() const { return test_support::read_file(dir_ / "series.crn"); }
@@ -190,6 +197,10 @@ TEST_F(TrrwWrite, IndexYears) {
       {"10000 does not fit 4 columns", "IW", gp(10000, 1), "GP0001****" P1 FILL5 FILL FILL FILL FILL "\n"},
       {"-100000 does not fit 6 columns", "IW", gp(-100000, 1),
        "GP00******" P1 FILL5 FILL FILL FILL FILL "\n"},
+      {"whole decades up to 9999, then 10000", "IW", ones(9980, 25),
+       "GP00019980" P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 "\n"
+       "GP00019990" P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 "\n"
+       "GP0001****" P1 P1 P1 P1 P1 FILL5 "\n"},
   };
   for (const WriteCase& c : cases) check(c);
 }
@@ -225,6 +236,11 @@ TEST_F(TrrwWrite, IndexValues) {
         depth10(8)},
        "GP00011700" "9990 10" "**** 10" "**** 10" "   1 10" "  -1 10" "-999 10" "**** 10" "   0 10"
        FILL FILL "\n"},
+      {"a value outside the field between whole decades", "IW", ones(1700, 30, 15, 12.0f),
+       "GP00011700" P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 "\n"
+       "GP00011710" P1 P1 P1 P1 P1 "**** 10" P1 P1 P1 P1 "\n"
+       "GP00011720" P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 "\n"
+       "GP00011730" FILL10 "\n"},
   };
   for (const WriteCase& c : cases) check(c);
 }
@@ -244,6 +260,9 @@ TEST_F(TrrwWrite, Ids) {
        "ABCDEFG-1001" M1 "\n"
        "ABCDEF -1000 -9999\n"},
       {"shorter id stands right", "MW", {"X", 1700, 1, {1.0f}, {}}, "       X1700" M1 " -9999\n"},
+      {"a carriage return in the id is dropped", "IW", {"GP\r001", 1700, 11, std::vector<float>(11, 1.0f), depth10(11)},
+       "GP0011700" P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 "\n"
+       "GP0011710" P1 FILL FILL FILL FILL FILL FILL FILL FILL FILL "\n"},
   };
   for (const WriteCase& c : cases) check(c);
 }

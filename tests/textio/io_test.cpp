@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -496,6 +497,55 @@ TEST_F(IoTest, OutputLargerThanOneBlock) {
   EXPECT_EQ(file("out.txt"), expected);
 }
 
+// Lines laid out in advance, handed over whole or laid down in the channel's
+// own room, between lines written by layouts: each lands where it was
+// written, also across the blocks the file is written in, and on the console
+// line by line.
+TEST_F(IoTest, LinesLaidOutInAdvance) {
+  const auto lay = [](Io& io, int unit, std::string_view lines) {
+    const std::span<char> room = io.line_room(unit, lines.size() + 5);  // more room than needed
+    std::copy(lines.begin(), lines.end(), room.begin());
+    io.add_lines(unit, lines.size());
+  };
+  const auto write_all = [&](Io& io, int unit) {
+    io.write(unit, Layout::fixed("'by layout'"));
+    io.write_lines(unit, "handed a\nhanded b\n");
+    lay(io, unit, "laid a\nlaid b\n");
+    lay(io, unit, "");
+    io.write(unit, Layout::fixed("'by layout'"));
+  };
+  const std::string expected = "by layout\nhanded a\nhanded b\nlaid a\nlaid b\nby layout\n";
+  {
+    Io& io = make_io();
+    ASSERT_TRUE(io.open(10, path("out.txt"), OpenStatus::unknown, no_branch));
+    write_all(io, 10);
+    io.close(10);
+    EXPECT_EQ(file("out.txt"), expected);
+  }
+  {
+    Io& io = make_io();
+    write_all(io, console_unit);
+    EXPECT_EQ(out_.str(), expected);
+  }
+  {
+    Io& io = make_io();
+    ASSERT_TRUE(io.open(10, path("big.txt"), OpenStatus::unknown, no_branch));
+    std::string big;
+    for (int i = 0; i < 40000; ++i) {
+      const std::string line = std::to_string(i) + std::string(static_cast<std::size_t>(i % 90), '.') + "\n";
+      if (i % 3 == 0) {
+        io.write_line(10, std::string_view(line).substr(0, line.size() - 1));
+      } else {
+        lay(io, 10, line);
+      }
+      big += line;
+    }
+    io.close(10);
+    EXPECT_GT(big.size(), std::size_t{3} << 18);
+    EXPECT_EQ(file("big.txt"), big);
+  }
+}
+
 TEST_F(IoTest, QuestionLeavesTheLineOpenForTheAnswer) {
   Io& io = make_io("coords.xy\n");
   io.write(console_unit, Layout::fixed("(/,1X,'Open Corvane XY coordinate file',T50,'==> ',$)"));
@@ -657,6 +707,7 @@ TEST_F(IoTest, ChannelNotOpen) {
   };
   const Case cases[] = {
       {"WRITE", [](Io& io) { io.write(11, Layout::fixed("'x'")); }},
+      {"WRITE", [](Io& io) { (void)io.line_room(11, 81); }},
       {"READ", [](Io& io) { std::int32_t v = 0; (void)io.read(11, Layout::fixed("I4"), {textio::target(v)}, on_end | on_error); }},
       {"REWIND", [](Io& io) { io.rewind(11); }},
       {"BACKSPACE", [](Io& io) { io.backspace(11); }},
