@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "textio/line_clean.hpp"
 
@@ -63,7 +64,8 @@ int FileChannel::open(const std::string& name, OpenStatus status, unsigned creat
 
 int FileChannel::close() {
   if (!open_) return 0;
-  int err = writing_ ? flush() : 0;
+  failed_in_write_ = false;
+  int err = writing_ ? flush() : wait_behind();
   if (int e = file_.close(); err == 0) err = e;
   if (err == 0) {
     finished_ = std::move(version_);
@@ -274,11 +276,47 @@ int FileChannel::output_room(std::size_t size, char*& room) {
 
 int FileChannel::add_output(std::size_t size) {
   out_size_ += size;
-  return out_size_ >= output_block ? flush() : 0;
+  if (out_size_ < output_block) return 0;
+  // The first block of a new version is written here, and settles how the
+  // file is cut; the rest are written behind.
+  return regular_ && version_.active() && cut_ ? write_behind() : flush();
+}
+
+int FileChannel::wait_behind() {
+  if (!behind_) return 0;
+  behind_->wait();
+  const int err = std::exchange(behind_error_, 0);
+  failed_in_write_ = failed_in_write_ || err != 0;
+  return err;
+}
+
+int FileChannel::write_behind() {
+  if (int err = wait_behind(); err != 0) {
+    out_size_ = 0;
+    return err;
+  }
+  version_.mark_written();
+  std::swap(out_, spare_);
+  std::swap(out_capacity_, spare_capacity_);
+  const std::size_t size = std::exchange(out_size_, 0);
+  if (!behind_) behind_ = std::make_unique<SideWorker>();
+  SystemFile* f = &file();
+  behind_->post([this, f, block = spare_.get(), size, at = write_at_] {
+    behind_error_ = f->write_at(std::string_view(block, size), at);
+  });
+  // The file ends after this block once it is written; a failure ends the
+  // run and drops the new version.
+  write_at_ += static_cast<std::int64_t>(size);
+  return 0;
 }
 
 int FileChannel::flush() {
-  if (!open_ || out_size_ == 0) return 0;
+  if (!open_) return 0;
+  if (int err = wait_behind(); err != 0) {
+    out_size_ = 0;
+    return err;
+  }
+  if (out_size_ == 0) return 0;
   if (version_.active()) version_.mark_written();
   // Only a file that reaches past the written text is cut: cutting an empty
   // file changes nothing. A file written from its start is cut after the

@@ -7,7 +7,9 @@
 // block that reaches the file cuts the file off after the text written so far,
 // so an existing file ends up holding exactly the lines written to it. A file
 // opened to be replaced is written as a new version beside it instead, which
-// takes the file's place only when it is complete (see NewVersion).
+// takes the file's place only when it is complete (see NewVersion); its
+// blocks after the first are written by a second thread while the next one
+// is filled, and a failure is reported at the next block or at the close.
 //
 // Every operation that the operating system can refuse returns its errno
 // (0 for success); nothing here ends the run.
@@ -20,6 +22,7 @@
 
 #include "textio/file_system.hpp"
 #include "textio/line_input.hpp"
+#include "textio/side_worker.hpp"
 
 namespace textio {
 
@@ -74,6 +77,9 @@ class FileChannel final : public LineInput {
   int output_room(std::size_t size, char*& room);
   int add_output(std::size_t size);
   int flush();
+  // Whether the failure that the last call returned was that of writing a
+  // block (which a close may report for a block written behind).
+  bool failed_in_write() const { return failed_in_write_; }
 
  private:
   SystemFile file_;      // a file read or written itself
@@ -104,6 +110,15 @@ class FileChannel final : public LineInput {
   bool writing_ = false;  // the last operation was a write
   std::int64_t write_at_ = 0;  // file offset where held output goes
   bool cut_ = false;           // the file has been cut after the written text
+  // The full blocks of a new version, a file that nothing else reads or
+  // writes until it takes its place, are written by a second thread while
+  // the next block is filled: spare_ holds the block being written, and
+  // behind_error_ the outcome, read once the worker is waited for.
+  std::unique_ptr<char[]> spare_;
+  std::size_t spare_capacity_ = 0;
+  int behind_error_ = 0;
+  bool failed_in_write_ = false;
+  std::unique_ptr<SideWorker> behind_;
 
   SystemFile& file() { return version_.active() ? version_.file() : file_; }
   std::int64_t read_position() const { return in_offset_ + static_cast<std::int64_t>(begin_); }
@@ -112,6 +127,8 @@ class FileChannel final : public LineInput {
   void grow_input(std::size_t capacity);
   void start_writing();
   void reserve_output(std::size_t size);
+  int write_behind();
+  int wait_behind();
   void reset_state();
 };
 

@@ -300,7 +300,8 @@ int Io::open_path(int unit, const std::string& path, OpenStatus status) {
 void Io::close(int unit) {
   Slot* s = slot(unit);
   if (s == nullptr || !s->channel->is_open()) return;  // closing a free channel does nothing
-  if (int err = s->channel->close(); err != 0) fail_system(Op::close, unit, err);
+  if (int err = s->channel->close(); err != 0)
+    fail_system(s->channel->failed_in_write() ? Op::write : Op::close, unit, err);
   if (NewVersion version = s->channel->take_version(); version.active())
     completed_.push_back({unit, s->file_name, std::move(version)});
   s->file_name.clear();

@@ -188,7 +188,8 @@ class Replace : public ::testing::Test {
 // the directory stays byte for byte as it was, and none is added.
 TEST_F(Replace, FailedRunLeavesEveryFileAsItWas) {
   enum class Way { read_only_chronology, chronology_directory, read_only_directory, write_fails,
-                   chronology_links_to_input, headers_hard_link_to_input, outputs_one_file };
+                   last_block_write_fails, chronology_links_to_input, headers_hard_link_to_input,
+                   outputs_one_file };
   struct Case {
     const char* name;
     Way way;
@@ -204,6 +205,10 @@ TEST_F(Replace, FailedRunLeavesEveryFileAsItWas) {
        "permission bits"},
       {"a write that fails at the second block", Way::write_fails, 255, "? File too large\n? WRITE(UNIT=10,",
        "a limit of a file's size (setrlimit)"},
+      // The third and last full block is written behind, its failure found
+      // only at the close: it is still told as the write's.
+      {"a write that fails at the last full block", Way::last_block_write_fails, 255,
+       "? File too large\n? WRITE(UNIT=10,", "a limit of a file's size (setrlimit)"},
       {"chronology a symbolic link to the reconstruction", Way::chronology_links_to_input, 1,
        "fauxcrn: error: the output file '!XX.CRN' is the input file 'recon.txt'\n",
        "symbolic links, which std::filesystem does not make there"},
@@ -239,6 +244,9 @@ TEST_F(Replace, FailedRunLeavesEveryFileAsItWas) {
         break;
       case Way::write_fails:
         limits.file_bytes = (std::uint64_t{1} << 18) + 1000;
+        break;
+      case Way::last_block_write_fails:
+        limits.file_bytes = (std::uint64_t{3} << 18) - 1000;
         break;
       case Way::chronology_links_to_input:
         fs::remove(work_ / "!XX.CRN");
