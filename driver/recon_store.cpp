@@ -179,6 +179,26 @@ inline void store_values_of_eight(__m128i counts, float* out) {
   _mm_storeu_ps(out + 4, textio::values_of_thousandths(high));
 }
 
+// Eight counts, none of them the side list's, as eight consecutive floats,
+// the marker's count as the marker; returns whether there was one.
+inline bool store_values_or_markers_of_eight(__m128i counts, float* out) {
+  const __m128i marked = _mm_cmpeq_epi16(counts, _mm_set1_epi16(marker_count));
+  if (_mm_movemask_epi8(marked) == 0) {
+    store_values_of_eight(counts, out);
+    return false;
+  }
+  const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(counts, counts), 16);
+  const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(counts, counts), 16);
+  const __m128 marker = _mm_set1_ps(missing_value);
+  const __m128 low_marked = _mm_castsi128_ps(_mm_unpacklo_epi16(marked, marked));
+  const __m128 high_marked = _mm_castsi128_ps(_mm_unpackhi_epi16(marked, marked));
+  _mm_storeu_ps(out, _mm_or_ps(_mm_andnot_ps(low_marked, textio::values_of_thousandths(low)),
+                               _mm_and_ps(low_marked, marker)));
+  _mm_storeu_ps(out + 4, _mm_or_ps(_mm_andnot_ps(high_marked, textio::values_of_thousandths(high)),
+                                   _mm_and_ps(high_marked, marker)));
+  return true;
+}
+
 }  // namespace
 
 float ReconStore::value_at(const Block& block, std::size_t at) const {
@@ -229,13 +249,26 @@ void ReconStore::copy_columns(std::size_t first, std::size_t width, std::size_t 
         lowest = _mm_min_epi16(lowest, tile[r]);
       }
       // Only the marker's and the side list's counts lie below lowest_count.
-      if (_mm_movemask_epi8(_mm_cmplt_epi16(lowest, _mm_set1_epi16(lowest_count))) != 0) {
+      if (_mm_movemask_epi8(_mm_cmplt_epi16(lowest, _mm_set1_epi16(lowest_count))) == 0) {
+        __m128i turned[8];
+        transpose_eight(tile, turned);
+        for (std::size_t l = 0; l < 8; ++l) store_values_of_eight(turned[l], columns + (j + l) * nrows + y);
+        continue;
+      }
+      // Markers (the ocean, years before a series starts) are common; a
+      // value of the side list is rare and sends its tile the long way.
+      __m128i side = _mm_setzero_si128();
+      for (std::size_t r = 0; r < 8; ++r) side = _mm_or_si128(side, _mm_cmpeq_epi16(tile[r], _mm_set1_epi16(side_count)));
+      if (_mm_movemask_epi8(side) != 0) {
         for (std::size_t r = 0; r < 8; ++r) one_by_one(y + r, j, j + 8);
         continue;
       }
       __m128i turned[8];
       transpose_eight(tile, turned);
-      for (std::size_t l = 0; l < 8; ++l) store_values_of_eight(turned[l], columns + (j + l) * nrows + y);
+      for (std::size_t l = 0; l < 8; ++l) {
+        const bool marked = store_values_or_markers_of_eight(turned[l], columns + (j + l) * nrows + y);
+        if (marked && none_dropped != nullptr) none_dropped[j + l] = false;
+      }
     }
     for (std::size_t r = 0; r < 8; ++r) one_by_one(y + r, tiled_width, width);
   }
