@@ -18,6 +18,9 @@ constexpr std::size_t input_block = std::size_t{1} << 16;
 // Output goes out in blocks of this size: a chronology file of hundreds of
 // megabytes then takes a few thousand system calls.
 constexpr std::size_t output_block = std::size_t{1} << 18;
+// A file read alone from this size on is read ahead, in blocks of this size.
+constexpr std::int64_t read_ahead_from = std::int64_t{4} << 20;
+constexpr std::size_t ahead_block = std::size_t{1} << 18;
 
 }  // namespace
 
@@ -26,6 +29,7 @@ FileChannel::~FileChannel() { (void)close(); }
 void FileChannel::reset_state() {
   begin_ = end_ = 0;
   in_offset_ = 0;
+  valid_from_ = 0;
   at_eof_ = false;
   read_start_ = 0;
   read_start_line_ = 0;
@@ -57,6 +61,7 @@ int FileChannel::open(const std::string& name, OpenStatus status, unsigned creat
   }
   open_ = true;
   regular_ = facts.kind == FileKind::regular;
+  reads_ahead_ = status == OpenStatus::input && regular_ && facts.size >= read_ahead_from;
   tab_width_ = tab_width;
   reset_state();
   return 0;
@@ -64,6 +69,7 @@ int FileChannel::open(const std::string& name, OpenStatus status, unsigned creat
 
 int FileChannel::close() {
   if (!open_) return 0;
+  drop_ahead();
   failed_in_write_ = false;
   int err = writing_ ? flush() : wait_behind();
   if (int e = file_.close(); err == 0) err = e;
@@ -93,6 +99,8 @@ void FileChannel::begin_read() {
 }
 
 int FileChannel::fill() {
+  if (reads_ahead_ && in_capacity_ >= input_block) return fill_from_ahead();
+  valid_from_ = 0;
   if (begin_ > 0) {
     std::memmove(in_.get(), in_.get() + begin_, end_ - begin_);
     in_offset_ += static_cast<std::int64_t>(begin_);
@@ -108,6 +116,63 @@ int FileChannel::fill() {
   if (int err = file().read(in_.get() + end_, in_capacity_ - end_, got); err != 0) return err;
   end_ += got;
   if (got == 0) at_eof_ = true;
+  return 0;
+}
+
+void FileChannel::start_ahead() {
+  if (headroom_ == 0) headroom_ = ahead_block;
+  if (ahead_capacity_ < headroom_ + ahead_block) {
+    ahead_capacity_ = headroom_ + ahead_block;
+    ahead_ = std::make_unique_for_overwrite<char[]>(ahead_capacity_);
+  }
+  if (!behind_) behind_ = std::make_unique<SideWorker>();
+  SystemFile* f = &file();
+  behind_->post([this, f, into = ahead_.get() + headroom_] {
+    ahead_got_ = 0;
+    ahead_error_ = f->read(into, ahead_block, ahead_got_);
+  });
+  ahead_pending_ = true;
+}
+
+void FileChannel::drop_ahead() {
+  if (!ahead_pending_) return;
+  behind_->wait();
+  ahead_pending_ = false;
+}
+
+// The unread bytes go in front of the block read ahead, which becomes the
+// block in memory, and the block after it is asked for. Unread bytes longer
+// than the room in front (a line longer than a block) are joined to the
+// block read ahead by copying it after them, and the room grows for the next.
+int FileChannel::fill_from_ahead() {
+  if (!ahead_pending_) start_ahead();
+  behind_->wait();
+  ahead_pending_ = false;
+  if (ahead_error_ != 0) return ahead_error_;
+  const std::size_t unread = end_ - begin_;
+  const std::size_t got = ahead_got_;
+  const std::int64_t unread_at = in_offset_ + static_cast<std::int64_t>(begin_);
+  if (unread <= headroom_) {
+    const std::size_t from = headroom_ - unread;
+    if (unread > 0) std::memcpy(ahead_.get() + from, in_.get() + begin_, unread);
+    std::swap(in_, ahead_);
+    std::swap(in_capacity_, ahead_capacity_);
+    valid_from_ = begin_ = from;
+    end_ = headroom_ + got;
+  } else {
+    if (in_capacity_ < unread + got) grow_input(unread + got);
+    if (begin_ > 0) std::memmove(in_.get(), in_.get() + begin_, unread);
+    std::memcpy(in_.get() + unread, ahead_.get() + headroom_, got);
+    valid_from_ = begin_ = 0;
+    end_ = unread + got;
+    headroom_ = 2 * unread;
+  }
+  in_offset_ = unread_at - static_cast<std::int64_t>(begin_);
+  if (got == 0) {
+    at_eof_ = true;
+  } else {
+    start_ahead();
+  }
   return 0;
 }
 
@@ -161,11 +226,12 @@ LineStatus FileChannel::next_line(std::string_view& line) {
       last_read_eof_ = true;
       return LineStatus::end;
     }
-    scanned = end_ - begin_;  // fill() moves the unread bytes to the front
+    const std::size_t seen = end_ - begin_;  // fill() moves the unread bytes
     if (int err = fill(); err != 0) {
       read_errno_ = err;
       return LineStatus::fail;
     }
+    scanned = begin_ + seen;
   }
 }
 
@@ -174,14 +240,16 @@ int FileChannel::seek_for_reading(std::int64_t offset) {
   // Without a block (dropped when writing began) the descriptor's offset is
   // not known to match, so the file is always positioned then.
   const auto in_memory_end = in_offset_ + static_cast<std::int64_t>(end_);
-  if (end_ > 0 && offset >= in_offset_ && offset <= in_memory_end) {
+  if (end_ > 0 && offset >= in_offset_ + static_cast<std::int64_t>(valid_from_) && offset <= in_memory_end) {
     begin_ = static_cast<std::size_t>(offset - in_offset_);
     if (offset < in_memory_end) at_eof_ = false;
     last_read_eof_ = false;
     return 0;
   }
+  drop_ahead();
   if (int err = file().seek(offset); err != 0) return err;
   in_offset_ = offset;
+  valid_from_ = 0;
   begin_ = end_ = 0;
   at_eof_ = false;
   last_read_eof_ = false;
@@ -196,8 +264,10 @@ int FileChannel::rewind() {
   }
   // Bytes in memory past a seen end of file may be stale if the file grew,
   // so a rewind always reads the file again from its start.
+  drop_ahead();
   if (int err = file().seek(0); err != 0) return err;
   in_offset_ = 0;
+  valid_from_ = 0;
   begin_ = end_ = 0;
   at_eof_ = false;
   last_read_eof_ = false;
@@ -231,6 +301,7 @@ void FileChannel::start_writing() {
   // backspace.
   write_at_ = read_position();
   begin_ = end_ = 0;
+  valid_from_ = 0;
   in_offset_ = write_at_;
   at_eof_ = false;
   writing_ = true;

@@ -96,6 +96,7 @@ class FileChannel final : public LineInput {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   std::int64_t in_offset_ = 0;
+  std::size_t valid_from_ = 0;  // in_[0, valid_from_) holds nothing of the file
   bool at_eof_ = false;
   std::int64_t read_start_ = 0;       // where the last read operation started
   std::int64_t read_start_line_ = 0;  // the line number there
@@ -118,12 +119,27 @@ class FileChannel final : public LineInput {
   std::size_t spare_capacity_ = 0;
   int behind_error_ = 0;
   bool failed_in_write_ = false;
+  // A large file opened for reading alone is read ahead by a second thread:
+  // ahead_ receives the block that follows the bytes in memory, behind
+  // headroom_ bytes kept free for the unread end of the block before it,
+  // which is then copied in front of it.
+  bool reads_ahead_ = false;
+  bool ahead_pending_ = false;
+  std::unique_ptr<char[]> ahead_;
+  std::size_t ahead_capacity_ = 0;
+  std::size_t headroom_ = 0;
+  std::size_t ahead_got_ = 0;
+  int ahead_error_ = 0;
+  // The second thread, for the blocks written behind or read ahead.
   std::unique_ptr<SideWorker> behind_;
 
   SystemFile& file() { return version_.active() ? version_.file() : file_; }
   std::int64_t read_position() const { return in_offset_ + static_cast<std::int64_t>(begin_); }
   int seek_for_reading(std::int64_t offset);
   int fill();
+  int fill_from_ahead();
+  void start_ahead();
+  void drop_ahead();
   void grow_input(std::size_t capacity);
   void start_writing();
   void reserve_output(std::size_t size);
