@@ -61,12 +61,19 @@ void RecordCheck::taken(const TakenRecord& r) {
     s_.started = true;
     s_.id_size = std::min(id.size(), s_.id.size());
     std::copy_n(id.begin(), s_.id_size, s_.id.begin());
-  } else if (!same_id(id, std::string_view(s_.id.data(), s_.id_size)) || r.year != series::decade_start(s_.year) + 10) {
+  } else if (!same_id(id, std::string_view(s_.id.data(), s_.id_size)) ||
+             r.year != series::decade_start(s_.year) + 10) {
     s_.fault = RecordFault::out_of_place;
     s_.fault_line = r.line;
     return;
   }
   s_.year = r.year;
+  // The fields of the pairs or values lie left to right: when the last one
+  // taken lies within the line, so do the others.
+  if (r.taken == 0 || last_column(r.kind, r.first_slot + r.taken - 1) <= r.columns) {
+    s_.values += r.taken;
+    return;
+  }
   for (int i = 0; i < r.taken; ++i) {
     if (last_column(r.kind, r.first_slot + i) > r.columns) {
       s_.fault = RecordFault::cut_short;

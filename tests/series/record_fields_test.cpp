@@ -126,7 +126,8 @@ void expect_quick_as_general(textio::Io& io, std::string_view text) {
 }
 
 // An index record as the record layout writes it.
-std::string written_index_record(std::string_view id, std::int32_t year, const std::array<std::int32_t, 20>& numbers) {
+std::string written_index_record(std::string_view id, std::int32_t year,
+                                 const std::array<std::int32_t, 20>& numbers) {
   std::array<textio::Value, 22> values;
   values[0] = id;
   values[1] = year;
@@ -152,9 +153,10 @@ TEST_F(RecordFieldsTest, QuickReadingTakesEveryWrittenIndexRecord) {
     for (std::size_t i = random() % 9; i > 0; --i) id += id_chars[random() % id_chars.size()];
     std::array<std::int32_t, 20> numbers;
     for (std::size_t i = 0; i < 20; ++i) {
-      const std::int32_t limit = i % 2 == 0 ? 10000 : 1000;
-      const std::int32_t magnitude = static_cast<std::int32_t>(random() % static_cast<unsigned>(limit / (1 + random() % 100)));
-      numbers[i] = random() % 5 == 0 ? -(magnitude % (limit / 10)) : magnitude;
+      // Magnitudes of every width: below the field's limit over 1 to 100.
+      const std::uint32_t limit = i % 2 == 0 ? 10000 : 1000;
+      const auto magnitude = static_cast<std::int32_t>(random() % (limit / (1 + random() % 100)));
+      numbers[i] = random() % 5 == 0 ? -(magnitude % static_cast<std::int32_t>(limit / 10)) : magnitude;
     }
     const std::string text = written_index_record(id, year, numbers);
     YearWidth width{};
