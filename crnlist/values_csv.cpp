@@ -11,6 +11,7 @@
 #include "crnlist/csv_field.hpp"
 #include "crnlist/number_text.hpp"
 #include "textio/field_edit.hpp"
+#include "textio/file_stream.hpp"
 #include "textio/trim_blanks.hpp"
 
 namespace crnlist {
@@ -134,16 +135,36 @@ ValueDigits value_digits(const ListedSeries& s) {
   return ValueDigits::shortest;
 }
 
-ValuesCsv::ValuesCsv(std::ostream& out) : out_(out), buffer_(new char[buffer_size]), size_(buffer_size) {
-  std::memcpy(buffer_.get(), heading.data(), heading.size());
-  used_ = heading.size();
+ValuesCsv::ValuesCsv(std::ostream& out) : out_(out), file_(dynamic_cast<textio::FileStreamBuffer*>(out.rdbuf())) {
+  if (file_ == nullptr) {
+    buffer_.reset(new char[buffer_size]);
+    size_ = buffer_size;
+  }
+  char* p = room(heading.size());
+  std::memcpy(p, heading.data(), heading.size());
+  commit(p, p + heading.size());
 }
 
 ValuesCsv::~ValuesCsv() = default;
 
 void ValuesCsv::flush() {
+  if (used_ == 0) return;
   out_.write(buffer_.get(), static_cast<std::streamsize>(used_));
   used_ = 0;
+}
+
+inline char* ValuesCsv::room(std::size_t n) {
+  if (file_ != nullptr) return file_->room(n);
+  if (used_ + n > size_) flush();
+  return buffer_.get() + used_;
+}
+
+inline void ValuesCsv::commit(const char* from, const char* end) {
+  const auto n = static_cast<std::size_t>(end - from);
+  if (file_ != nullptr)
+    file_->commit(n);
+  else
+    used_ += n;
 }
 
 void ValuesCsv::add(const ListedSeries& s) {
@@ -161,10 +182,11 @@ void ValuesCsv::add(const ListedSeries& s) {
   if (copy_block) std::memcpy(block.data(), prefix.data(), prefix.size());
 
   // A row holds the prefix (or its block) and the numbers; a file name longer
-  // than the buffer (which no system allows) gets a buffer of its own.
+  // than a block (which no system allows) gets a buffer of its own.
   const std::size_t row_room = std::max(prefix.size(), short_prefix) + numbers_room;
-  if (row_room > size_) {
+  if (row_room > (file_ != nullptr ? file_->block_size() : size_)) {
     flush();
+    file_ = nullptr;
     size_ = row_room;
     buffer_.reset(new char[size_]);
   }
@@ -175,8 +197,8 @@ void ValuesCsv::add(const ListedSeries& s) {
   for (std::size_t i = 0; i < s.values.size(); ++i, year.next()) {
     const float v = s.values[i];
     if (is_unread(v)) continue;
-    if (used_ + row_room > size_) flush();
-    char* p = buffer_.get() + used_;
+    char* const row = room(row_room);
+    char* p = row;
     if (copy_block)
       std::memcpy(p, block.data(), block.size());
     else
@@ -198,7 +220,7 @@ void ValuesCsv::add(const ListedSeries& s) {
     *p++ = ',';
     if (depths) p = depth.write(p, s.depths[i]);
     *p++ = '\n';
-    used_ = static_cast<std::size_t>(p - buffer_.get());
+    commit(row, p);
   }
 }
 
