@@ -1,6 +1,9 @@
 #include "series/record_fields.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -13,51 +16,49 @@ namespace series {
 
 namespace {
 
-// The 80 columns of a line as a mask, bit c for column c (counted from 0).
-using Columns = unsigned __int128;
-
 constexpr std::size_t record_columns = 80;
+constexpr std::size_t chunks = record_columns / 16;
 // The twenty numbers of an index record: ten pairs of a 4-column value and
 // a 3-column sample depth from column 10 on.
 constexpr std::size_t numbers_column = 10;
 constexpr std::size_t pair_columns = 7;
 
-// Columns [from, to).
-constexpr Columns column_range(std::size_t from, std::size_t to) { return (Columns{1} << to) - (Columns{1} << from); }
-
-// Where the fields of an index record of one variant lie.
+// Where the fields of an index record of one variant lie, as byte masks of
+// 16 columns at a time (0xFF in the columns named).
 struct IndexColumns {
-  Columns numeric;  // the year and the numbers
-  Columns starts;   // the first column of each numeric field
-  Columns ends;     // the last column of each numeric field
+  using Mask = std::array<std::uint8_t, record_columns>;
+  alignas(16) Mask numeric;  // the year and the numbers
+  alignas(16) Mask inner;    // every column of a numeric field but its first
+  alignas(16) Mask ends;     // the last column of each numeric field
 };
 
 constexpr IndexColumns index_columns(std::size_t id_width) {
-  IndexColumns m{column_range(id_width, record_columns), 0, 0};
-  m.starts = Columns{1} << id_width;
-  m.ends = Columns{1} << (numbers_column - 1);
+  IndexColumns m{};
+  const auto field = [&](std::size_t from, std::size_t to) {
+    for (std::size_t c = from; c < to; ++c) {
+      m.numeric[c] = 0xFF;
+      if (c > from) m.inner[c] = 0xFF;
+    }
+    m.ends[to - 1] = 0xFF;
+  };
+  field(id_width, numbers_column);
   for (std::size_t k = 0; k < 10; ++k) {
     const std::size_t value = numbers_column + pair_columns * k;
-    m.starts |= Columns{1} << value | Columns{1} << (value + 4);
-    m.ends |= Columns{1} << (value + 3) | Columns{1} << (value + 6);
+    field(value, value + 4);
+    field(value + 4, value + 7);
   }
   return m;
 }
 
 constexpr IndexColumns index_columns_of[] = {index_columns(6), index_columns(5), index_columns(4)};
 
-// The columns of one 16-column chunk where the test holds, at their place
-// among the 80.
-inline Columns chunk_columns(__m128i test, std::size_t chunk) {
-  return Columns{static_cast<std::uint16_t>(_mm_movemask_epi8(test))} << (16 * chunk);
+inline __m128i chunk_of(const IndexColumns::Mask& mask, std::size_t chunk) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(mask.data() + 16 * chunk));
 }
 
-// The number in columns [from, to) from their digit values (0 for a blank or
-// a sign).
-inline std::int32_t number_of(const std::uint8_t* digits, std::size_t from, std::size_t to) {
-  std::int32_t n = 0;
-  for (std::size_t c = from; c < to; ++c) n = n * 10 + digits[c];
-  return n;
+// Whether a "-" stands in columns [from, to) of the line.
+inline bool signed_field(std::string_view line, std::size_t from, std::size_t to) {
+  return line.substr(from, to - from).find('-') != std::string_view::npos;
 }
 
 }  // namespace
@@ -71,47 +72,67 @@ YearWidth variant_of(std::string_view line, bool index) {
 
 bool read_index_record_quick(std::string_view line, YearWidth& width, RecordFields& r) {
   if (line.size() < record_columns) return false;
-  // Each column classed at once: digit, blank, minus; and each
-  // digit's value, 0 in the other columns.
-  Columns digit = 0, blank = 0, minus = 0;
-  alignas(16) std::uint8_t digits[record_columns];
-  for (std::size_t chunk = 0; chunk < record_columns / 16; ++chunk) {
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + 16 * chunk));
-    const __m128i is_digit =
-        _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1)));
-    digit |= chunk_columns(is_digit, chunk);
-    blank |= chunk_columns(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), chunk);
-    minus |= chunk_columns(_mm_cmpeq_epi8(c, _mm_set1_epi8('-')), chunk);
-    _mm_store_si128(reinterpret_cast<__m128i*>(digits + 16 * chunk),
-                    _mm_and_si128(_mm_sub_epi8(c, _mm_set1_epi8('0')), is_digit));
-  }
   width = variant_of(line, true);
   const std::size_t id_width = id_columns(width, true);
-  const IndexColumns& m = index_columns_of[id_width == 6 ? 0 : id_width == 5 ? 1 : 2];
-  // Every numeric field: blanks, at most one "-" just before the digits,
-  // and digits up to its last column.
-  if (((digit | blank | minus) & m.numeric) != m.numeric) return false;
-  if ((digit & m.ends) != m.ends) return false;
-  if (((digit << 1) & ~digit & m.numeric & ~m.starts) != 0) return false;
-  if ((minus & m.numeric & ~(digit >> 1)) != 0) return false;
+  const IndexColumns& m = index_columns_of[6 - id_width];
 
-  std::copy_n(line.begin(), id_width, r.id.begin());
-  std::fill(r.id.begin() + static_cast<std::ptrdiff_t>(id_width), r.id.end(), ' ');
-  const bool signs = (minus & m.numeric) != 0;
-  const auto negative = [&](std::size_t from, std::size_t to) {
-    return signs && (minus & column_range(from, to)) != 0;
-  };
-  r.year = number_of(digits, id_width, numbers_column);
-  if (negative(id_width, numbers_column)) r.year = -r.year;
+  // Each column classed, 16 at a time: digit, blank or minus; and each
+  // digit's value, 0 in the other columns. A number's field holds blanks,
+  // at most one "-" just before the digits, and digits up to its last
+  // column: a column that is none of the three, a last column without a
+  // digit, a digit followed by anything else within the field, and a "-"
+  // not followed by a digit are faults.
+  __m128i digit[chunks];
+  __m128i minus[chunks];
+  __m128i faults = _mm_setzero_si128();
+  alignas(16) std::uint8_t digits[record_columns + 16];
+  for (std::size_t i = 0; i < chunks; ++i) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + 16 * i));
+    digit[i] = _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1)));
+    minus[i] = _mm_and_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('-')), chunk_of(m.numeric, i));
+    const __m128i allowed = _mm_or_si128(_mm_or_si128(digit[i], minus[i]), _mm_cmpeq_epi8(c, _mm_set1_epi8(' ')));
+    faults = _mm_or_si128(faults, _mm_andnot_si128(allowed, chunk_of(m.numeric, i)));
+    faults = _mm_or_si128(faults, _mm_andnot_si128(digit[i], chunk_of(m.ends, i)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(digits + 16 * i),
+                    _mm_and_si128(_mm_sub_epi8(c, _mm_set1_epi8('0')), digit[i]));
+  }
+  _mm_store_si128(reinterpret_cast<__m128i*>(digits + record_columns), _mm_setzero_si128());
+  __m128i any_minus = _mm_setzero_si128();
+  for (std::size_t i = 0; i < chunks; ++i) {
+    // The columns after a digit, and the columns before one.
+    __m128i after_digit = _mm_slli_si128(digit[i], 1);
+    if (i > 0) after_digit = _mm_or_si128(after_digit, _mm_srli_si128(digit[i - 1], 15));
+    __m128i before_digit = _mm_srli_si128(digit[i], 1);
+    if (i + 1 < chunks) before_digit = _mm_or_si128(before_digit, _mm_slli_si128(digit[i + 1], 15));
+    faults = _mm_or_si128(faults, _mm_and_si128(after_digit, _mm_andnot_si128(digit[i], chunk_of(m.inner, i))));
+    faults = _mm_or_si128(faults, _mm_andnot_si128(before_digit, minus[i]));
+    any_minus = _mm_or_si128(any_minus, minus[i]);
+  }
+  if (_mm_movemask_epi8(faults) != 0) return false;
+
+  std::memcpy(r.id.data(), line.data(), r.id.size());
+  for (std::size_t c = id_width; c < r.id.size(); ++c) r.id[c] = ' ';
+  r.year = 0;
+  for (std::size_t c = id_width; c < numbers_column; ++c) r.year = r.year * 10 + digits[c];
+  // A pair's seven digit values at once, in the bytes of a 64-bit word
+  // (the first in its lowest byte): times 10 plus the word moved down a
+  // byte, each byte holds ten times its digit plus the next one, below 100,
+  // so that no byte carries into another.
+  static_assert(std::endian::native == std::endian::little, "the digits of a word are read from its lowest byte");
   for (std::size_t k = 0; k < 10; ++k) {
-    const std::size_t value = numbers_column + pair_columns * k;
-    const std::uint8_t* d = digits + value;
-    std::int32_t v = d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3];
-    std::int32_t depth = d[4] * 100 + d[5] * 10 + d[6];
-    if (negative(value, value + 4)) v = -v;
-    if (negative(value + 4, value + 7)) depth = -depth;
-    r.numbers[2 * k] = v;
-    r.numbers[2 * k + 1] = depth;
+    std::uint64_t d;
+    std::memcpy(&d, digits + numbers_column + pair_columns * k, sizeof d);
+    const std::uint64_t tens = d * 10 + (d >> 8);
+    r.numbers[2 * k] = static_cast<std::int32_t>((tens & 0xFF) * 100 + (tens >> 16 & 0xFF));
+    r.numbers[2 * k + 1] = static_cast<std::int32_t>((tens >> 32 & 0xFF) * 10 + (d >> 48 & 0xFF));
+  }
+  if (_mm_movemask_epi8(any_minus) != 0) {
+    if (signed_field(line, id_width, numbers_column)) r.year = -r.year;
+    for (std::size_t k = 0; k < 10; ++k) {
+      const std::size_t value = numbers_column + pair_columns * k;
+      if (signed_field(line, value, value + 4)) r.numbers[2 * k] = -r.numbers[2 * k];
+      if (signed_field(line, value + 4, value + 7)) r.numbers[2 * k + 1] = -r.numbers[2 * k + 1];
+    }
   }
   return true;
 }
