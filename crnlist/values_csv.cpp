@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -11,14 +12,15 @@
 #include "crnlist/csv_field.hpp"
 #include "crnlist/number_text.hpp"
 #include "textio/field_edit.hpp"
-#include "textio/file_stream.hpp"
 #include "textio/trim_blanks.hpp"
 
 namespace crnlist {
 
 namespace {
 
-constexpr std::size_t buffer_size = std::size_t{1} << 20;
+// The rows are laid out in a buffer of this size, which stays in the
+// processor's cache between its writes, and handed to the stream whole.
+constexpr std::size_t buffer_size = std::size_t{1} << 17;
 // Room for the fields of one row after its prefix: a year, a value and a
 // depth of at most 24 characters each, with their separators.
 constexpr std::size_t numbers_room = 80;
@@ -50,35 +52,53 @@ bool all_from_integers(std::span<const float> values, double scale) {
   return true;
 }
 
+// A number's text of up to 8 characters held in the bytes of a 64-bit word,
+// the first character in the lowest byte, so that a row takes it with one
+// store, and a change of a digit is arithmetic on the word rather than a
+// store into memory that the next row's load would have to wait for.
+struct ShortText {
+  std::uint64_t bytes = 0;
+  std::size_t size = 0;  // 0 for a text longer than 8 characters
+
+  template <class Integer>
+  static ShortText of(Integer n) {
+    std::array<char, 24> text;
+    const auto size = static_cast<std::size_t>(std::to_chars(text.data(), text.data() + text.size(), n).ptr -
+                                               text.data());
+    ShortText t;
+    if (size > sizeof t.bytes) return t;
+    std::memcpy(&t.bytes, text.data(), sizeof t.bytes);
+    t.size = size;
+    return t;
+  }
+};
+
+static_assert(std::endian::native == std::endian::little, "a text's first character is the word's lowest byte");
+
 // The year of each row as text, counted up one year at a time: the last
 // digit raised while it is below 9 (nine years in ten), the whole text made
 // again otherwise and for years below 1.
 class YearText {
  public:
-  explicit YearText(std::int64_t year) { make(year); }
+  explicit YearText(std::int64_t year) : year_(year), text_(ShortText::of(year)) {}
   void next() {
-    if (year_ > 0 && text_[size_ - 1] != '9') {
-      ++year_;
-      ++text_[size_ - 1];
-    } else {
-      make(year_ + 1);
-    }
+    const unsigned last = text_.size == 0 ? 0 : (text_.bytes >> (8 * (text_.size - 1))) & 0xFF;
+    ++year_;
+    if (year_ > 1 && text_.size != 0 && last != '9')
+      text_.bytes += std::uint64_t{1} << (8 * (text_.size - 1));
+    else
+      text_ = ShortText::of(year_);
   }
-  // Writes the text at `p` (with room for 16 characters) and returns its end.
+  // Writes the text at `p` (with room for 24 characters) and returns its end.
   char* write(char* p) const {
-    std::memcpy(p, text_.data(), text_.size());
-    return p + size_;
+    if (text_.size == 0) return std::to_chars(p, p + 24, year_).ptr;
+    std::memcpy(p, &text_.bytes, sizeof text_.bytes);
+    return p + text_.size;
   }
 
  private:
-  void make(std::int64_t year) {
-    year_ = year;
-    size_ = static_cast<std::size_t>(std::to_chars(text_.data(), text_.data() + text_.size(), year).ptr -
-                                     text_.data());
-  }
-  std::int64_t year_ = 0;
-  std::array<char, 16> text_{};
-  std::size_t size_ = 0;
+  std::int64_t year_;
+  ShortText text_;
 };
 
 // The sample depth of each row as text, made again only when it changes (a
@@ -86,19 +106,18 @@ class YearText {
 class DepthText {
  public:
   char* write(char* p, std::int32_t depth) {
-    if (depth != depth_ || size_ == 0) {
+    if (depth != depth_ || text_.size == 0) {
       depth_ = depth;
-      size_ = static_cast<std::size_t>(std::to_chars(text_.data(), text_.data() + text_.size(), depth).ptr -
-                                       text_.data());
+      text_ = ShortText::of(depth);
+      if (text_.size == 0) return std::to_chars(p, p + 24, depth).ptr;
     }
-    std::memcpy(p, text_.data(), text_.size());
-    return p + size_;
+    std::memcpy(p, &text_.bytes, sizeof text_.bytes);
+    return p + text_.size;
   }
 
  private:
   std::int32_t depth_ = 0;
-  std::array<char, 16> text_{};
-  std::size_t size_ = 0;
+  ShortText text_;
 };
 
 // std::llround of a double, half away from zero, without its call: the
@@ -135,36 +154,16 @@ ValueDigits value_digits(const ListedSeries& s) {
   return ValueDigits::shortest;
 }
 
-ValuesCsv::ValuesCsv(std::ostream& out) : out_(out), file_(dynamic_cast<textio::FileStreamBuffer*>(out.rdbuf())) {
-  if (file_ == nullptr) {
-    buffer_.reset(new char[buffer_size]);
-    size_ = buffer_size;
-  }
-  char* p = room(heading.size());
-  std::memcpy(p, heading.data(), heading.size());
-  commit(p, p + heading.size());
+ValuesCsv::ValuesCsv(std::ostream& out) : out_(out), buffer_(new char[buffer_size]), size_(buffer_size) {
+  std::memcpy(buffer_.get(), heading.data(), heading.size());
+  used_ = heading.size();
 }
 
 ValuesCsv::~ValuesCsv() = default;
 
 void ValuesCsv::flush() {
-  if (used_ == 0) return;
   out_.write(buffer_.get(), static_cast<std::streamsize>(used_));
   used_ = 0;
-}
-
-inline char* ValuesCsv::room(std::size_t n) {
-  if (file_ != nullptr) return file_->room(n);
-  if (used_ + n > size_) flush();
-  return buffer_.get() + used_;
-}
-
-inline void ValuesCsv::commit(const char* from, const char* end) {
-  const auto n = static_cast<std::size_t>(end - from);
-  if (file_ != nullptr)
-    file_->commit(n);
-  else
-    used_ += n;
 }
 
 void ValuesCsv::add(const ListedSeries& s) {
@@ -182,11 +181,10 @@ void ValuesCsv::add(const ListedSeries& s) {
   if (copy_block) std::memcpy(block.data(), prefix.data(), prefix.size());
 
   // A row holds the prefix (or its block) and the numbers; a file name longer
-  // than a block (which no system allows) gets a buffer of its own.
+  // than the buffer (which no system allows) gets a buffer of its own.
   const std::size_t row_room = std::max(prefix.size(), short_prefix) + numbers_room;
-  if (row_room > (file_ != nullptr ? file_->block_size() : size_)) {
+  if (row_room > size_) {
     flush();
-    file_ = nullptr;
     size_ = row_room;
     buffer_.reset(new char[size_]);
   }
@@ -197,8 +195,8 @@ void ValuesCsv::add(const ListedSeries& s) {
   for (std::size_t i = 0; i < s.values.size(); ++i, year.next()) {
     const float v = s.values[i];
     if (is_unread(v)) continue;
-    char* const row = room(row_room);
-    char* p = row;
+    if (used_ + row_room > size_) flush();
+    char* p = buffer_.get() + used_;
     if (copy_block)
       std::memcpy(p, block.data(), block.size());
     else
@@ -220,7 +218,7 @@ void ValuesCsv::add(const ListedSeries& s) {
     *p++ = ',';
     if (depths) p = depth.write(p, s.depths[i]);
     *p++ = '\n';
-    commit(row, p);
+    used_ = static_cast<std::size_t>(p - buffer_.get());
   }
 }
 

@@ -18,8 +18,7 @@
 // A value that was not read (a headed block cut short) has no row; of a
 // series too long for the arrays the stored values have rows.
 //
-// The rows are formatted straight into the blocks of the file stream that
-// writes them (into a large buffer of their own for any other stream), so
+// The rows are formatted into a large buffer and written in big blocks, so
 // that a file of tens of millions of values is written at disk speed. The
 // fields up to the year are the same for every value of a series: they are
 // formatted once per series and copied into each of its rows.
@@ -29,10 +28,6 @@
 #include <memory>
 
 #include "crnlist/listed_series.hpp"
-
-namespace textio {
-class FileStreamBuffer;
-}  // namespace textio
 
 namespace crnlist {
 
@@ -48,14 +43,8 @@ class ValuesCsv final : public SeriesOutput {
   void flush();
 
  private:
-  // Room for at least `n` characters where the next rows go, and the end of
-  // the rows written there.
-  char* room(std::size_t n);
-  void commit(const char* from, const char* end);
-
   std::ostream& out_;
-  textio::FileStreamBuffer* file_;  // the stream's own blocks, when it has them
-  std::unique_ptr<char[]> buffer_;  // otherwise
+  std::unique_ptr<char[]> buffer_;
   std::size_t size_ = 0;
   std::size_t used_ = 0;
 };

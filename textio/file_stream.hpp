@@ -42,17 +42,6 @@ class FileStreamBuffer final : public std::streambuf {
   // The bytes that reached the file; after a flush, all of them.
   std::int64_t written() const;
 
-  // For a writer that lays out its text in place, as the stream's own
-  // writes do: room for at least `n` characters (at most block_size()) in
-  // the block being filled, the full block handed on first when needed. The
-  // writer writes from the pointer on and then passes the count to commit().
-  char* room(std::size_t n) {
-    if (static_cast<std::size_t>(epptr() - pptr()) < n) next_block();
-    return pptr();
-  }
-  void commit(std::size_t n) { pbump(static_cast<int>(n)); }
-  std::size_t block_size() const { return block_size_; }
-
  protected:
   int_type overflow(int_type c) override;
   std::streamsize xsputn(const char* s, std::streamsize n) override;
@@ -70,7 +59,7 @@ class FileStreamBuffer final : public std::streambuf {
   SystemFile& file_;
   Writing writing_;
   std::size_t block_size_;
-  std::unique_ptr<char[]> block_;            // the block of a stream written in turn
+  std::unique_ptr<char[]> block_;            // the block (the first of three, in the background)
   std::unique_ptr<Background> background_;  // made when the first block is full
   bool background_failed_ = false;          // no second thread could be started
   int error_ = 0;

@@ -1,5 +1,5 @@
 // File streams: the bytes of every kind of write (the stream's own, large
-// pieces, text laid out in place) reach the file in order, written in turn
+// pieces, short pieces) reach the file in order, written in turn
 // or by the second thread across many blocks; a failed write fails a stream
 // written in turn, and is kept for the owner of one written in the
 // background.
@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -21,9 +20,9 @@ namespace {
 using textio::FileStreamBuffer;
 
 // Several megabytes written every way in turn: a line by <<, a piece larger
-// than any block by write(), and a run of lines laid out in place; returns
+// than any block by write(), and a run of short pieces by write(); returns
 // what was written.
-std::string write_every_way(std::ostream& stream, FileStreamBuffer& buffer) {
+std::string write_every_way(std::ostream& stream) {
   std::string expected;
   for (int round = 0; round < 6; ++round) {
     const std::string line = "line " + std::to_string(round) + "\n";
@@ -34,9 +33,7 @@ std::string write_every_way(std::ostream& stream, FileStreamBuffer& buffer) {
     expected += piece;
     for (int row = 0; row < 20000; ++row) {
       const std::string text = std::to_string(round) + "," + std::to_string(row) + "\n";
-      char* p = buffer.room(text.size());
-      std::memcpy(p, text.data(), text.size());
-      buffer.commit(text.size());
+      stream.write(text.data(), static_cast<std::streamsize>(text.size()));
       expected += text;
     }
   }
@@ -49,7 +46,7 @@ TEST(FileStream, ReplacedFileWrittenInTheBackgroundHoldsEveryByteInOrder) {
   textio::ReplacedFile out;
   ASSERT_EQ(out.open(name), 0);
   auto& buffer = dynamic_cast<FileStreamBuffer&>(*out.stream().rdbuf());
-  const std::string expected = write_every_way(out.stream(), buffer);
+  const std::string expected = write_every_way(out.stream());
   ASSERT_EQ(out.finish(), 0);
   EXPECT_EQ(buffer.written(), static_cast<std::int64_t>(expected.size()));
   std::size_t failed = 0;
@@ -66,7 +63,7 @@ TEST(FileStream, StreamWrittenInTurnHoldsEveryByteInOrder) {
   {
     FileStreamBuffer buffer(file);
     std::ostream stream(&buffer);
-    expected = write_every_way(stream, buffer);
+    expected = write_every_way(stream);
     EXPECT_TRUE(stream.flush());
     EXPECT_EQ(buffer.written(), static_cast<std::int64_t>(expected.size()));
   }
