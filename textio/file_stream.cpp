@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -148,9 +149,13 @@ void FileStreamBuffer::next_block() {
   char* const filled = pbase();
   const auto size = static_cast<std::size_t>(pptr() - filled);
   if (writing_ == Writing::in_background && !background_ && !background_failed_) {
+    // Without a thread, or without the memory of its blocks, the blocks
+    // are written in turn.
     try {
       background_ = std::make_unique<Background>(file_, block_size_);
     } catch (const std::system_error&) {
+      background_failed_ = true;
+    } catch (const std::bad_alloc&) {
       background_failed_ = true;
     }
   }

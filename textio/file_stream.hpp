@@ -25,8 +25,8 @@ class FileStreamBuffer final : public std::streambuf {
     // the text into the file (most of the time of such a run) then overlaps
     // the making of the text. A failed write is only kept: the stream stays
     // good, what follows is dropped, and the owner asks error() after
-    // flushing. Where no thread can be started, the blocks are written in
-    // turn, their errors kept alike.
+    // flushing. Where no thread can be started (or the memory of its blocks
+    // runs out), the blocks are written in turn, their errors kept alike.
     in_background,
   };
 
