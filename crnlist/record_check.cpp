@@ -39,7 +39,12 @@ std::string_view trimmed(std::string_view field) {
 // longer, and stands right-justified in each when shorter: what the narrower
 // field shows, without its blanks, begins what the wider shows.
 bool same_id(std::string_view a, std::string_view b) {
-  if (a.size() == b.size()) return a == b;
+  // Ids of a few characters, compared in place: this runs for every record.
+  if (a.size() == b.size()) {
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
   const bool a_narrower = a.size() < b.size();
   return trimmed(a_narrower ? b : a).starts_with(trimmed(a_narrower ? a : b));
 }
@@ -54,13 +59,21 @@ void RecordCheck::taken(const TakenRecord& r) {
   const std::string_view id = r.id.substr(0, id_columns(r));
   if (!s_.started) {
     s_.started = true;
-    s_.id.assign(id);
-  } else if (!same_id(id, s_.id) || r.year != series::decade_start(s_.year) + 10) {
+    s_.id_size = std::min(id.size(), s_.id.size());
+    std::copy_n(id.begin(), s_.id_size, s_.id.begin());
+  } else if (!same_id(id, std::string_view(s_.id.data(), s_.id_size)) ||
+             r.year != series::decade_start(s_.year) + 10) {
     s_.fault = RecordFault::out_of_place;
     s_.fault_line = r.line;
     return;
   }
   s_.year = r.year;
+  // The fields of the pairs or values lie left to right: when the last one
+  // taken lies within the line, so do the others.
+  if (r.taken == 0 || last_column(r.kind, r.first_slot + r.taken - 1) <= r.columns) {
+    s_.values += r.taken;
+    return;
+  }
   for (int i = 0; i < r.taken; ++i) {
     if (last_column(r.kind, r.first_slot + i) > r.columns) {
       s_.fault = RecordFault::cut_short;

@@ -21,8 +21,9 @@
 // columns from there on; such ids are compared as they would be written into
 // the narrower field.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "series/record_watch.hpp"
@@ -54,7 +55,8 @@ class RecordCheck final : public series::RecordWatch {
     std::int64_t fault_line = 0;
     std::int64_t last_line = 0;
     bool started = false;     // a record was taken
-    std::string id;           // of the first record, in the id columns of its variant
+    std::array<char, 8> id{};  // of the first record, in the id columns of its variant
+    std::size_t id_size = 0;   // (at most 8 columns in any variant)
     std::int32_t year = 0;    // of the previous record
   };
   Series s_;

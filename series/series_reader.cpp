@@ -34,14 +34,6 @@ bool all_blank(const Line& line, std::size_t from, std::size_t to) {
                      line.begin() + static_cast<std::ptrdiff_t>(to), [](char c) { return c == ' '; });
 }
 
-// The "-" that stands where a wider year field begins tells the variant.
-YearWidth variant_of(const Line& line, bool index) {
-  const std::size_t five = index ? 5 : 7;  // column 6 or 8
-  if (line[five] == '-') return YearWidth::five;
-  if (line[five - 1] == '-') return YearWidth::six;
-  return YearWidth::four;
-}
-
 // An id into the caller's id: cut, or filled with blanks, to its length.
 void copy_id(std::span<char> sid, std::span<const char> id) {
   const std::size_t n = std::min(sid.size(), id.size());
@@ -76,6 +68,24 @@ class Store {
     if (i < depths_.size()) depths_[i] = depth;
     add(value);
   }
+  // `n` index pairs, each a value in thousandths and its sample depth, from
+  // pairs[0], pairs[1] on: the same as adding them one by one, in one pass
+  // when they all fit.
+  void add_pairs(const std::int32_t* pairs, int n) {
+    const auto from = static_cast<std::size_t>(count_);
+    const auto to = from + static_cast<std::size_t>(n);
+    if (to <= values_.size() && (depths_.empty() || to <= depths_.size()) && count_ <= INT32_MAX - n) {
+      float* values = values_.data() + from;
+      for (int k = 0; k < n; ++k) values[k] = textio::scaled_thousandths(pairs[2 * k]);
+      if (!depths_.empty()) {
+        std::int32_t* depths = depths_.data() + from;
+        for (int k = 0; k < n; ++k) depths[k] = pairs[2 * k + 1];
+      }
+      count_ += n;
+      return;
+    }
+    for (int k = 0; k < n; ++k) add(textio::scaled_thousandths(pairs[2 * k]), pairs[2 * k + 1]);
+  }
   // Hundredths turned into thousandths, for a series closed by -9999.
   void tenth_of_stored() {
     const std::size_t stored = std::min(values_.size(), static_cast<std::size_t>(count_));
@@ -94,7 +104,6 @@ void read_series(Io& io, bool index, std::span<char> SID, std::int32_t& IFIRST,
                  std::int32_t& NCOUNT, std::span<float> XVAL, std::span<std::int32_t> NSAMP,
                  std::int32_t& NSER, std::int32_t IUNIT, std::int32_t ILIST, std::span<char> STITLE,
                  RecordWatch* watch) {
-  static const Layout whole_line = Layout::fixed("(A)");
   static const Layout block_echo = Layout::fixed("(/,9X,'Title of data:  ',A,/)");
 
   // A caller that passes the id "******" wants no sample depths.
@@ -108,38 +117,48 @@ void read_series(Io& io, bool index, std::span<char> SID, std::int32_t& IFIRST,
 
   Line line;
   for (;;) {
-    textio::BLANK(line, static_cast<int>(line.size()));
-    if (io.read(IUNIT, whole_line, {textio::target(line)}, textio::on_error | textio::on_end) !=
-        Outcome::done) {
+    // The line, and where it stands in the file for a watch of the records
+    // taken.
+    Io::LineShape shape;
+    if (io.read_line(IUNIT, shape, textio::on_error | textio::on_end) != Outcome::done) {
       NCOUNT = NSER = end_of_file_count;
       return;
     }
-    // Where the line stands in the file, for a watch of the records taken.
-    const Io::LineShape shape = watch != nullptr ? io.last_line(IUNIT) : Io::LineShape{};
+    const std::string_view text = shape.text;
 
-    // A "#" in column 80 before the first value: the series is a headed block.
-    if (NCOUNT == 0 && line[79] == '#') {
-      io.backspace(IUNIT);
-      DATAR(io, line, NCOUNT, XVAL, IFIRST, IUNIT);
-      copy_id(SID, std::span<const char>(line.data(), 8));
-      if (ILIST > 0) io.write(ILIST, block_echo, {std::string_view(line.data(), line.size())});
-      return;
-    }
+    // An index record as the write modes write it, nearly every line of a
+    // chronology file, is read from the line itself; any other line as the
+    // record layout reads it, its first 80 columns with blanks after its end.
+    RecordFields r;
+    YearWidth width;
+    if (!index || !read_index_record_quick(text, width, r)) {
+      textio::BLANK(line, static_cast<int>(line.size()));
+      std::copy_n(text.begin(), std::min(text.size(), line.size()), line.begin());
 
-    // A line whose year columns are blank is passed over without notice.
-    if (index ? all_blank(line, 6, 10) : all_blank(line, 8, 12)) continue;
-
-    RecordFields r{};
-    const YearWidth width = variant_of(line, index);
-    if (!read_record(io, line, index, width, r)) {
-      if (++ntext > text_line_limit) io.stop("Sbr TRRW:  Over " + std::to_string(text_line_limit) + " text lines");
-      echo_text_line(io, ILIST, line, ntext == 1);
-      if (ntext == 1) {
-        const std::size_t n = std::min(STITLE.size(), line.size());
-        std::copy_n(line.begin(), n, STITLE.begin());
+      // A "#" in column 80 before the first value: the series is a headed block.
+      if (NCOUNT == 0 && line[79] == '#') {
+        io.backspace(IUNIT);
+        DATAR(io, line, NCOUNT, XVAL, IFIRST, IUNIT);
+        copy_id(SID, std::span<const char>(line.data(), 8));
+        if (ILIST > 0) io.write(ILIST, block_echo, {std::string_view(line.data(), line.size())});
+        return;
       }
-      if (watch != nullptr) watch->text_line(shape.number, shape.text);
-      continue;
+
+      // A line whose year columns are blank is passed over without notice.
+      if (index ? all_blank(line, 6, 10) : all_blank(line, 8, 12)) continue;
+
+      r = RecordFields{};
+      width = variant_of(std::string_view(line.data(), line.size()), index);
+      if (!read_record(io, line, index, width, r)) {
+        if (++ntext > text_line_limit) io.stop("Sbr TRRW:  Over " + std::to_string(text_line_limit) + " text lines");
+        echo_text_line(io, ILIST, line, ntext == 1);
+        if (ntext == 1) {
+          const std::size_t n = std::min(STITLE.size(), line.size());
+          std::copy_n(line.begin(), n, STITLE.begin());
+        }
+        if (watch != nullptr) watch->text_line(shape.number, shape.text);
+        continue;
+      }
     }
 
     int first_slot = 1;
@@ -153,15 +172,11 @@ void read_series(Io& io, bool index, std::span<char> SID, std::int32_t& IFIRST,
     int taken = 0;
     bool ended = false;
     if (index) {
-      for (int k = first_slot; k <= 10; ++k) {
-        const std::int32_t value = r.numbers[static_cast<std::size_t>(2 * (k - 1))];
-        if (value >= index_end_marker) {
-          ended = true;
-          break;
-        }
-        store.add(textio::scaled_thousandths(value), r.numbers[static_cast<std::size_t>(2 * k - 1)]);
-        ++taken;
-      }
+      int k = first_slot;
+      while (k <= 10 && r.numbers[static_cast<std::size_t>(2 * (k - 1))] < index_end_marker) ++k;
+      taken = k - first_slot;
+      ended = k <= 10;
+      store.add_pairs(r.numbers.data() + 2 * (first_slot - 1), taken);
     } else {
       // The first record holds the values from the first year to the end of
       // its decade, later records up to ten.

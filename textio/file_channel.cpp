@@ -1,11 +1,13 @@
 #include "textio/file_channel.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
 #include "textio/line_clean.hpp"
+#include "textio/sse2.hpp"
 
 namespace textio {
 
@@ -21,6 +23,33 @@ constexpr std::size_t output_block = std::size_t{1} << 18;
 // A file read alone from this size on is read ahead, in blocks of this size.
 constexpr std::int64_t read_ahead_from = std::int64_t{4} << 20;
 constexpr std::size_t ahead_block = std::size_t{1} << 18;
+
+// The first LF in [p, end), or `end` when there is none. `unclean` is set
+// when a CR or a TAB stands before it (or before `end`), for the line
+// rules of clean_line; it is never cleared. One pass over the bytes, 16 at
+// a time, finds both.
+const char* line_end(const char* p, const char* end, bool& unclean) {
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i tab = _mm_set1_epi8('\t');
+  for (; end - p >= 16; p += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf)));
+    const unsigned odd = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, tab))));
+    if (ends != 0) {
+      const int at = std::countr_zero(ends);
+      if ((odd & ((1u << at) - 1)) != 0) unclean = true;
+      return p + at;
+    }
+    if (odd != 0) unclean = true;
+  }
+  for (; p != end; ++p) {
+    if (*p == '\n') return p;
+    if (*p == '\r' || *p == '\t') unclean = true;
+  }
+  return end;
+}
 
 }  // namespace
 
@@ -203,14 +232,14 @@ LineStatus FileChannel::next_line(std::string_view& line) {
     read_start_ = write_at_;  // the read that follows the writing starts here
   }
   std::size_t scanned = begin_;
+  bool unclean = false;  // a CR or a TAB in the line: clean_line makes the line
   for (;;) {
-    const void* nl = scanned < end_ ? std::memchr(in_.get() + scanned, '\n', end_ - scanned) : nullptr;
-    if (nl != nullptr) {
-      const std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(nl) - in_.get());
-      const std::string_view raw(in_.get() + begin_, stop - begin_);
-      begin_ = stop + 1;
+    const char* const stop = line_end(in_.get() + scanned, in_.get() + end_, unclean);
+    if (stop != in_.get() + end_) {
+      const std::string_view raw(in_.get() + begin_, static_cast<std::size_t>(stop - in_.get()) - begin_);
+      begin_ += raw.size() + 1;
       last_read_eof_ = false;
-      line = clean_line(raw, tab_width_, scratch_);
+      line = unclean ? clean_line(raw, tab_width_, scratch_) : raw;
       count_line(line, true);
       return LineStatus::ok;
     }
@@ -219,7 +248,7 @@ LineStatus FileChannel::next_line(std::string_view& line) {
         const std::string_view raw(in_.get() + begin_, end_ - begin_);
         begin_ = end_;
         last_read_eof_ = false;
-        line = clean_line(raw, tab_width_, scratch_);
+        line = unclean ? clean_line(raw, tab_width_, scratch_) : raw;
         count_line(line, false);
         return LineStatus::ok;
       }

@@ -5,10 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <streambuf>
 #include <string>
-#include <vector>
 
 #include "textio/file_system.hpp"
 
@@ -16,16 +16,31 @@ namespace textio {
 
 class FileStreamBuffer final : public std::streambuf {
  public:
-  // With `hold_errors`, a failed write is only kept: the stream stays good
-  // and drops what follows, and the owner asks error() at the end.
-  explicit FileStreamBuffer(SystemFile& file, bool hold_errors = false);
+  enum class Writing {
+    // Each full block is written before the stream goes on; a failed write
+    // fails the stream.
+    in_turn,
+    // Each full block is handed to a second thread, which writes it while
+    // the next one fills: for a file of gigabytes, the system's copying of
+    // the text into the file (most of the time of such a run) then overlaps
+    // the making of the text. A failed write is only kept: the stream stays
+    // good, what follows is dropped, and the owner asks error() after
+    // flushing. Where no thread can be started (or the memory of its blocks
+    // runs out), the blocks are written in turn, their errors kept alike.
+    in_background,
+  };
+
+  explicit FileStreamBuffer(SystemFile& file, Writing writing = Writing::in_turn);
   FileStreamBuffer(const FileStreamBuffer&) = delete;
   FileStreamBuffer& operator=(const FileStreamBuffer&) = delete;
+  // Waits for the blocks handed on to be written.
+  ~FileStreamBuffer() override;
 
-  // The error number of the first failed write, 0 while none failed.
-  int error() const { return error_; }
-  // The bytes that reached the file.
-  std::int64_t written() const { return written_; }
+  // The error number of the first failed write, 0 while none failed; after a
+  // flush, of every write.
+  int error() const;
+  // The bytes that reached the file; after a flush, all of them.
+  std::int64_t written() const;
 
  protected:
   int_type overflow(int_type c) override;
@@ -33,11 +48,20 @@ class FileStreamBuffer final : public std::streambuf {
   int sync() override;
 
  private:
-  bool write_held();
+  class Background;
+
+  // Hands the filled part of the block on (written now, or queued for the
+  // second thread) and starts the next block.
+  void next_block();
+  // Writes bytes now; false when the stream is to fail.
+  bool write_now(const char* data, std::size_t size);
 
   SystemFile& file_;
-  std::vector<char> held_;
-  bool hold_errors_;
+  Writing writing_;
+  std::size_t block_size_;
+  std::unique_ptr<char[]> block_;            // the block (the first of three, in the background)
+  std::unique_ptr<Background> background_;  // made when the first block is full
+  bool background_failed_ = false;          // no second thread could be started
   int error_ = 0;
   std::int64_t written_ = 0;
 };
@@ -59,11 +83,12 @@ class StandardOutput {
 };
 
 // A file replaced whole, written as a stream: a new version beside it
-// (see NewVersion) that takes its place only when put in place. Errors are
-// held, for the owner to report with the file's name.
+// (see NewVersion) that takes its place only when put in place. Its blocks
+// are written in the background, and errors are held, for the owner to
+// report with the file's name.
 class ReplacedFile {
  public:
-  ReplacedFile() : buffer_(version_.file(), true), stream_(&buffer_) {}
+  ReplacedFile() : buffer_(version_.file(), FileStreamBuffer::Writing::in_background), stream_(&buffer_) {}
   ReplacedFile(const ReplacedFile&) = delete;
   ReplacedFile& operator=(const ReplacedFile&) = delete;
 

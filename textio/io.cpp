@@ -233,6 +233,21 @@ Outcome Io::read(int unit, const Layout& layout, const TargetList& targets, Bran
   return apply(read_layout(layout, targets, in), Op::read, unit, branches);
 }
 
+Outcome Io::read_line(int unit, LineShape& line, Branches branches) {
+  LineInput& in = input(Op::read, unit);
+  std::string_view text;
+  switch (in.next_line(text)) {
+    case LineStatus::ok:
+      line = {in.line_number(), in.line_columns(), in.line_ended(), text};
+      return Outcome::done;
+    case LineStatus::end:
+      return apply({Outcome::end, 0}, Op::read, unit, branches);
+    case LineStatus::fail:
+      break;
+  }
+  return apply({Outcome::error, in.last_errno()}, Op::read, unit, branches);
+}
+
 namespace {
 
 // An internal line: its whole text is the one line there is.

@@ -105,6 +105,21 @@ class Io {
   }
   [[nodiscard]] Outcome read(int unit, const Layout& layout, const TargetList& targets,
                              Branches branches);
+  // A line as read from a file channel or the console: its line in the
+  // file, its length in columns (TABs expanded), whether a line end followed
+  // it (a last line that the file ends inside has none), and its text, valid
+  // until the channel's next read.
+  struct LineShape {
+    std::int64_t number = 0;
+    std::size_t columns = 0;
+    bool ended = false;
+    std::string_view text;
+  };
+  // Reads the next line of a channel whole: the same as read() with the
+  // layout "(A)" into a text as long as the line, without walking a layout
+  // or copying the line; `line` is the line read, as last_line() gives it.
+  // For readers that look at a line before they choose how to read it.
+  [[nodiscard]] Outcome read_line(int unit, LineShape& line, Branches branches);
   // Reads a fixed-length text as one line (an internal line): a read that
   // needs a second line meets its end.
   [[nodiscard]] Outcome read_internal(std::string_view text, const Layout& layout,
@@ -120,16 +135,8 @@ class Io {
   // its last line held more entries than it took, the entry it could not
   // convert.
   const ListPlace& last_list() const { return free_form_.place(); }
-  // The line last read from a file channel or the console: its line in the
-  // file, its length in columns (TABs expanded), whether a line end followed
-  // it (a last line that the file ends inside has none), and its text, valid
-  // until the channel's next read. All zero for a free channel.
-  struct LineShape {
-    std::int64_t number = 0;
-    std::size_t columns = 0;
-    bool ended = false;
-    std::string_view text;
-  };
+  // The line last read from a file channel or the console (all zero for a
+  // free channel).
   LineShape last_line(int unit);
 
   // Opens a file channel by a blank-padded name (leading and trailing blanks

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -449,6 +450,47 @@ TEST_F(IoTest, InputLineRules) {
     EXPECT_EQ(read_line(9, Outcome::end), "");
     io.close(9);
   }
+}
+
+// Lines of every length up to a few times the 16 bytes that the line end
+// is looked for at once, with CRs and TABs anywhere, across the blocks that
+// the file is read in: read_line gives each line as the line rules make it,
+// with its number, its columns and whether a line end followed it.
+TEST_F(IoTest, ReadLineTakesEveryLineWhole) {
+  std::mt19937 random(11);
+  const std::string chars = "ab \r\t";
+  std::string contents;
+  std::vector<std::string> expected;
+  for (int n = 0; n < 3000; ++n) {
+    std::string line;
+    std::string cleaned;
+    for (std::size_t length = random() % 70; line.size() < length;) {
+      const char c = chars[random() % (n % 3 == 0 ? chars.size() : 3)];
+      line += c;
+      if (c == '\t')
+        cleaned.append(8 - cleaned.size() % 8, ' ');
+      else if (c != '\r')
+        cleaned += c;
+    }
+    contents += line + "\n";
+    expected.push_back(cleaned);
+  }
+  contents += "last line without\rits\tend";
+  expected.push_back("last line withoutits    end");
+  put_file("in.txt", contents);
+  Io& io = make_io();
+  ASSERT_TRUE(io.open(9, path("in.txt"), OpenStatus::old_file, no_branch));
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    Io::LineShape line;
+    ASSERT_EQ(io.read_line(9, line, no_branch), Outcome::done) << i;
+    ASSERT_EQ(line.text, expected[i]) << i;
+    EXPECT_EQ(line.number, static_cast<std::int64_t>(i + 1));
+    EXPECT_EQ(line.columns, expected[i].size());
+    EXPECT_EQ(line.ended, i + 1 < expected.size());
+  }
+  Io::LineShape after;
+  EXPECT_EQ(io.read_line(9, after, on_end), Outcome::end);
+  io.close(9);
 }
 
 TEST_F(IoTest, ConsoleLinesFollowTheSameRules) {
