@@ -2,17 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <new>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
-#include <vector>
+
+#include "textio/side_worker.hpp"
 
 namespace textio {
 
@@ -28,94 +25,54 @@ constexpr std::size_t background_block = std::size_t{1} << 20;
 
 }  // namespace
 
-// The second thread of a stream written in the background, with its spare
-// blocks. Blocks are written in the order they are handed on.
+// The second thread of a stream written in the background, with the
+// stream's blocks: three in turn, one filling, one being written and one
+// waiting to be. Blocks are written in the order they are handed on.
 class FileStreamBuffer::Background {
  public:
-  // Starts the thread; std::system_error when none can be started.
-  Background(SystemFile& file, std::size_t block_size) : file_(file) {
-    for (std::unique_ptr<char[]>& b : spare_) {
-      b = std::make_unique_for_overwrite<char[]>(block_size);
-      free_.push_back(b.get());
+  // `first` is the block the stream fills first. Throws std::bad_alloc when
+  // the other blocks cannot be had.
+  Background(SystemFile& file, std::size_t block_size, char* first) : file_(file) {
+    blocks_[0] = first;
+    for (std::size_t k = 0; k < spare_.size(); ++k) {
+      spare_[k] = std::make_unique_for_overwrite<char[]>(block_size);
+      blocks_[k + 1] = spare_[k].get();
     }
-    thread_ = std::thread([this] { write_blocks(); });
-  }
-  Background(const Background&) = delete;
-  Background& operator=(const Background&) = delete;
-  // Writes what was handed on, then ends the thread.
-  ~Background() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
   }
 
-  // Queues the `size` bytes at `data` (a block of this stream) to be written,
-  // and returns a block free for filling, waiting for one if need be.
-  char* hand_on(char* data, std::size_t size) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    queue_.emplace_back(data, size);
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return !free_.empty(); });
-    char* next = free_.back();
-    free_.pop_back();
-    return next;
+  // Queues the `size` bytes of the block being filled to be written, and
+  // returns the next block, waiting for its write if need be.
+  char* hand_on(std::size_t size) {
+    worker_.post([this, data = blocks_[filling_], size] {
+      // After a failed write the rest is dropped, and the file ends after
+      // what went before it.
+      if (error_.load() != 0) return;
+      if (const int err = file_.write(std::string_view(data, size)); err != 0) {
+        error_.store(err);
+      } else {
+        written_.fetch_add(static_cast<std::int64_t>(size));
+      }
+    });
+    filling_ = (filling_ + 1) % blocks_.size();
+    // The block filled next was handed on two blocks ago.
+    worker_.wait_until_pending(blocks_.size() - 1);
+    return blocks_[filling_];
   }
 
   // Waits until every block handed on has been written.
-  void wait_until_written() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return queue_.empty() && !writing_; });
-  }
+  void wait_until_written() { worker_.wait(); }
 
-  int error() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    return error_;
-  }
-  std::int64_t written() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    return written_;
-  }
+  int error() const { return error_.load(); }
+  std::int64_t written() const { return written_.load(); }
 
  private:
-  void write_blocks() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [this] { return done_ || !queue_.empty(); });
-      if (queue_.empty()) return;
-      const auto [data, size] = queue_.front();
-      queue_.pop_front();
-      writing_ = true;
-      // After a failed write the rest is dropped, and the file ends after
-      // what went before it.
-      const bool write = error_ == 0;
-      lock.unlock();
-      const int err = write ? file_.write(std::string_view(data, size)) : 0;
-      lock.lock();
-      if (err != 0) {
-        error_ = err;
-      } else if (write) {
-        written_ += static_cast<std::int64_t>(size);
-      }
-      writing_ = false;
-      free_.push_back(data);
-      changed_.notify_all();
-    }
-  }
-
   SystemFile& file_;
   std::array<std::unique_ptr<char[]>, 2> spare_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::pair<char*, std::size_t>> queue_;
-  std::vector<char*> free_;
-  bool writing_ = false;
-  bool done_ = false;
-  int error_ = 0;
-  std::int64_t written_ = 0;
-  std::thread thread_;  // started last, when the rest is ready
+  std::array<char*, 3> blocks_{};
+  std::size_t filling_ = 0;  // the block of blocks_ being filled
+  std::atomic<int> error_{0};
+  std::atomic<std::int64_t> written_{0};
+  SideWorker worker_;  // last: its end waits for the blocks handed on, before they go
 };
 
 FileStreamBuffer::FileStreamBuffer(SystemFile& file, Writing writing)
@@ -149,18 +106,16 @@ void FileStreamBuffer::next_block() {
   char* const filled = pbase();
   const auto size = static_cast<std::size_t>(pptr() - filled);
   if (writing_ == Writing::in_background && !background_ && !background_failed_) {
-    // Without a thread, or without the memory of its blocks, the blocks
-    // are written in turn.
+    // Without the memory of its blocks (or without a thread, see
+    // SideWorker), the blocks are written in turn.
     try {
-      background_ = std::make_unique<Background>(file_, block_size_);
-    } catch (const std::system_error&) {
-      background_failed_ = true;
+      background_ = std::make_unique<Background>(file_, block_size_, filled);
     } catch (const std::bad_alloc&) {
       background_failed_ = true;
     }
   }
   if (background_) {
-    char* const next = background_->hand_on(filled, size);
+    char* const next = background_->hand_on(size);
     setp(next, next + block_size_);
     return;
   }

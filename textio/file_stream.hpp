@@ -61,7 +61,7 @@ class FileStreamBuffer final : public std::streambuf {
   std::size_t block_size_;
   std::unique_ptr<char[]> block_;            // the block (the first of three, in the background)
   std::unique_ptr<Background> background_;  // made when the first block is full
-  bool background_failed_ = false;          // no second thread could be started
+  bool background_failed_ = false;          // the blocks of the background could not be had
   int error_ = 0;
   std::int64_t written_ = 0;
 };

@@ -33,25 +33,25 @@ void SideWorker::post(std::function<void()> job) {
   wake_.notify_one();
 }
 
-void SideWorker::wait() {
+void SideWorker::wait_until_pending(std::size_t jobs) {
   std::unique_lock<std::mutex> lock(mutex_);
-  idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+  done_.wait(lock, [this, jobs] { return jobs_.size() + (busy_ ? 1 : 0) <= jobs; });
 }
 
 void SideWorker::run() {
+  std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    std::function<void()> job;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      busy_ = false;
-      if (jobs_.empty()) idle_.notify_all();
-      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (jobs_.empty()) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
-      busy_ = true;
-    }
+    wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+    if (jobs_.empty()) return;
+    std::function<void()> job = std::move(jobs_.front());
+    jobs_.pop_front();
+    busy_ = true;
+    lock.unlock();
     job();
+    job = nullptr;
+    lock.lock();
+    busy_ = false;
+    done_.notify_all();
   }
 }
 
