@@ -118,7 +118,8 @@ void ReconStore::provide_ahead(const Block& block, std::size_t kept_bytes) {
   if (provided_ >= wanted) return;
   if (!provider_) provider_ = std::make_unique<textio::SideWorker>();
   const std::size_t from = provided_ / textio::huge_page_bytes * textio::huge_page_bytes;
-  const std::size_t to = (wanted + textio::huge_page_bytes - 1) / textio::huge_page_bytes * textio::huge_page_bytes;
+  const std::size_t to = std::min(
+      block.data.size(), (wanted + textio::huge_page_bytes - 1) / textio::huge_page_bytes * textio::huge_page_bytes);
   char* pages = static_cast<char*>(block.data.get()) + from;
   provider_->post([pages, bytes = to - from] { textio::provide_pages(pages, bytes); });
   provided_ = to;

@@ -13,8 +13,9 @@ inline constexpr std::size_t huge_page_bytes = std::size_t{2} << 20;
 class PageMemory {
  public:
   PageMemory() = default;
-  // At least `bytes`, rounded up to whole huge pages; throws std::bad_alloc
-  // when the system has no memory to give.
+  // At least `bytes`, rounded up to whole pages of the system (whole huge
+  // pages on Windows); throws std::bad_alloc when the system has no memory
+  // to give.
   explicit PageMemory(std::size_t bytes);
   PageMemory(PageMemory&& other) noexcept;
   PageMemory& operator=(PageMemory&& other) noexcept;

@@ -1,4 +1,5 @@
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -10,7 +11,11 @@
 namespace textio {
 
 PageMemory::PageMemory(std::size_t bytes) {
-  bytes = (std::max<std::size_t>(bytes, 1) + huge_page_bytes - 1) / huge_page_bytes * huge_page_bytes;
+  // Whole pages of the system: a last stretch shorter than a huge page is
+  // then held in small pages, and a store of many blocks does not hold the
+  // unused end of a huge page in each.
+  static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  bytes = (std::max<std::size_t>(bytes, 1) + page - 1) / page * page;
   // The mapping is made one huge page larger and cut to the aligned part.
   const std::size_t span = bytes + huge_page_bytes;
   void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
