@@ -26,12 +26,19 @@ constexpr std::size_t ahead_block = std::size_t{1} << 18;
 
 // The first LF in [p, end), or `end` when there is none. `unclean` is set
 // when a CR or a TAB stands before it (or before `end`), for the line
-// rules of clean_line; it is never cleared. One pass over the bytes, 16 at
-// a time, finds both.
+// rules of clean_line; it is never cleared. One pass over the bytes finds
+// both: 64 bytes at a time passed over while none of them is a control
+// character up to CR (TAB, LF and CR are 9, 10 and 13), then 16 at a time.
 const char* line_end(const char* p, const char* end, bool& unclean) {
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i tab = _mm_set1_epi8('\t');
+  for (; end - p >= 64; p += 64) {
+    const auto* q = reinterpret_cast<const __m128i*>(p);
+    const __m128i lowest = _mm_min_epu8(_mm_min_epu8(_mm_loadu_si128(q), _mm_loadu_si128(q + 1)),
+                                        _mm_min_epu8(_mm_loadu_si128(q + 2), _mm_loadu_si128(q + 3)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(lowest, cr), cr)) != 0) break;
+  }
   for (; end - p >= 16; p += 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf)));
