@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -225,7 +224,7 @@ void ReconStore::copy_columns(std::size_t first, std::size_t width, std::size_t 
     for (std::size_t j = j_from; j < j_to; ++j) {
       const float x = value_at(block, base + j);
       columns[j * nrows + y] = x;
-      if (none_dropped != nullptr && (x == missing_value || !std::isfinite(x))) none_dropped[j] = false;
+      if (none_dropped != nullptr && is_dropped(x)) none_dropped[j] = false;
     }
   };
   const std::size_t tiled_width = width / 8 * 8;

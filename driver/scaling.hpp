@@ -6,7 +6,6 @@
 // until no value is negative. All arithmetic is 32-bit floating point, each
 // operation rounded on its own, in the order written here.
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -23,10 +22,6 @@ inline constexpr std::int32_t faux_sample_depth = 10;
 void MNSD(std::span<const float> values, std::int32_t n, float& mean, float& sdev,
           std::int32_t reduction);
 
-// A value that is no part of a series: the marker, compared exactly, or a
-// value that is not a finite number, which would turn the mean, the
-// deviation and every scaled value into NaN.
-inline bool is_dropped(float x) { return x == missing_value || !std::isfinite(x); }
 
 // One grid point's series as gathered from its column: its valid values in
 // year order, a dropped value leaving no gap, and the years they are dated.

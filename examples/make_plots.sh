@@ -14,6 +14,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/screenshot.sh"
 build=$(cd "${1:-$here/../build}" && pwd)
 for program in gen_recon fauxcrn crnlist; do
   [[ -x $build/$program ]] || { echo "$build/$program not found: build it first" >&2; exit 1; }
@@ -33,10 +34,7 @@ trap 'rm -rf "$work"' EXIT
   --title "Three grid points and their 30-year splines" "$work/!SW.CRN" > /dev/null
 
 for picture in heat_map_200 smoothed_3; do
-  chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run --disable-background-networking \
-    --disable-component-update --disable-sync --user-data-dir="$work/profile" \
-    --screenshot="$work/$picture.png" --window-size=960,540 "file://$work/$picture.svg" > "$work/chromium.log" 2>&1 ||
-    { cat "$work/chromium.log" >&2; exit 1; }
+  screenshot "$work" "$picture"
   cp "$work/$picture.png" "$here/$picture.png"
   echo "wrote $here/$picture.png"
 done

@@ -11,6 +11,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/screenshot.sh"
 build=$(cd "${1:-$here/../build}" && pwd)
 for program in fauxcrn crnlist; do
   [[ -x $build/$program ]] || { echo "$build/$program not found: build it first" >&2; exit 1; }
@@ -25,9 +26,6 @@ cp "$here/sw_xy.txt" "$here/sw_recon.txt" "$work/"
 # Exit status 0: every grid point listed, the three ids found.
 "$build/crnlist" --plot "$work/sw_plot.svg" --series GP0001,GP0007,GP0012 "$work/!SW.CRN" > /dev/null
 
-chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run --disable-background-networking \
-  --disable-component-update --disable-sync --user-data-dir="$work/profile" \
-  --screenshot="$work/sw_plot.png" --window-size=960,540 "file://$work/sw_plot.svg" > "$work/chromium.log" 2>&1 ||
-  { cat "$work/chromium.log" >&2; exit 1; }
+screenshot "$work" sw_plot
 cp "$work/sw_plot.png" "$here/sw_plot.png"
 echo "wrote $here/sw_plot.png"
