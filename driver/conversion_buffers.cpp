@@ -15,11 +15,13 @@ ConversionBuffers prepare_conversion(std::int32_t nyears_read) {
   // The rows of RECON hold one year each. Grid points are taken in blocks of
   // neighbours whose values for one year lie together in a row: the block's
   // columns are copied out in one sweep over the years, reading each row's
-  // stretch for the block in one piece. A block of 256 keeps the stretch at a
-  // kilobyte and the columns being filled within the first-level cache; the
-  // columns' buffer is bounded to a few megabytes for very long records.
-  constexpr std::size_t buffer_values = std::size_t{2} << 20;
-  buffers.block_width = std::clamp<std::size_t>(buffer_values / std::max<std::size_t>(nyears, 1), 16, 256);
+  // stretch for the block in one piece. A block of 64 keeps the stretch at
+  // two cache lines and the columns being filled within the first-level
+  // cache; the columns' buffer is bounded to a megabyte and a half for long
+  // records. Small blocks also keep the output coming in short bursts, which
+  // the writing of the file behind them takes up without a pause.
+  constexpr std::size_t buffer_values = std::size_t{3} << 17;
+  buffers.block_width = std::clamp<std::size_t>(buffer_values / std::max<std::size_t>(nyears, 1), 16, 64);
   // The columns are written across, one value per column and year: on huge
   // pages, where the system offers them, so that the columns of a block do
   // not each need a page table entry of their own.

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "driver/missing_value.hpp"
+#include "textio/decimal_run.hpp"
 #include "textio/sse2.hpp"
 #include "textio/thousandths.hpp"
 
@@ -56,15 +57,33 @@ inline __m128i store_counts_of_four(__m128 x, __m128i& fits) {
   return _mm_or_si128(_mm_andnot_si128(marker, k), _mm_and_si128(marker, _mm_set1_epi32(marker_count)));
 }
 
+// The count of thousandths whose value is the marker: a row read as counts
+// gives the marker so.
+constexpr std::int32_t marker_thousandths = -99999;
+static_assert(std::bit_cast<std::uint32_t>(static_cast<float>(marker_thousandths) / textio::thousandths_per_unit) ==
+              std::bit_cast<std::uint32_t>(missing_value));
+
+// Four counts of thousandths from a row read as counts: their 16-bit counts
+// in 32-bit lanes, and a mask of the lanes that have one (the others are out
+// of range, or no_thousandths).
+inline __m128i store_counts_of_four(__m128i k, __m128i& fits) {
+  const __m128i in_range = _mm_and_si128(_mm_cmpgt_epi32(k, _mm_set1_epi32(lowest_count - 1)),
+                                         _mm_cmplt_epi32(k, _mm_set1_epi32(highest_count + 1)));
+  const __m128i marker = _mm_cmpeq_epi32(k, _mm_set1_epi32(marker_thousandths));
+  fits = _mm_or_si128(in_range, marker);
+  return _mm_or_si128(_mm_andnot_si128(marker, k), _mm_and_si128(marker, _mm_set1_epi32(marker_count)));
+}
+
 }  // namespace
 
 ReconStore::ReconStore(std::size_t ngrid)
     : ngrid_(ngrid),
       rows_per_block_(std::max<std::size_t>(
           1, block_bytes / sizeof(std::int16_t) / std::max<std::size_t>(ngrid, 1))),
-      next_(ngrid, 0.0f) {}
+      next_(ngrid, 0.0f),
+      next_counts_(ngrid, 0) {}
 
-void ReconStore::keep_row() {
+ReconStore::Block& ReconStore::block_for_next_row() {
   const std::size_t in_block = rows_ % rows_per_block_;
   if (in_block == 0) {
     blocks_.push_back(Block{textio::PageMemory(rows_per_block_ * ngrid_ * sizeof(std::int16_t)), false, {}});
@@ -72,6 +91,62 @@ void ReconStore::keep_row() {
   }
   Block& block = blocks_.back();
   provide_ahead(block, (in_block + 1) * ngrid_ * sizeof(std::int16_t));
+  return block;
+}
+
+void ReconStore::finish_row(Block& block, std::size_t kept_in_block) {
+  if (!block.wide && widens_block(block.side.size(), kept_in_block * ngrid_)) widen(block, kept_in_block);
+  ++rows_;
+}
+
+void ReconStore::keep_counted_row() {
+  Block& block = block_for_next_row();
+  const std::size_t in_block = rows_ % rows_per_block_;
+  const std::size_t n = ngrid_;
+  const std::size_t base = in_block * n;
+  std::int32_t* counts = next_counts_.data();
+  float* values = next_.data();
+  const auto value_of = [&](std::size_t j) {
+    return counts[j] == textio::no_thousandths ? values[j] : from_count(counts[j]);
+  };
+  if (block.wide) {
+    float* out = static_cast<float*>(block.data.get()) + base;
+    for (std::size_t j = 0; j < n; ++j) out[j] = value_of(j);
+  } else {
+    std::int16_t* out = static_cast<std::int16_t*>(block.data.get()) + base;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      __m128i fits_low, fits_high;
+      const __m128i low = store_counts_of_four(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + i)), fits_low);
+      const __m128i high =
+          store_counts_of_four(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + i + 4)), fits_high);
+      // As in keep_row: a group with a lane that has no count is kept again
+      // one value at a time.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(low, high));
+      if (_mm_movemask_epi8(_mm_and_si128(fits_low, fits_high)) != 0xFFFF) {
+        for (std::size_t j = i; j < i + 8; ++j) keep_value(block, base + j, value_of(j));
+      }
+    }
+    for (; i < n; ++i) keep_value(block, base + i, value_of(i));
+  }
+  std::fill(next_counts_.begin(), next_counts_.end(), 0);
+  finish_row(block, in_block + 1);
+}
+
+void ReconStore::keep_value(Block& block, std::size_t at, float x) {
+  std::int16_t count;
+  std::int16_t* out = static_cast<std::int16_t*>(block.data.get());
+  if (to_count(x, count)) {
+    out[at] = count;
+  } else {
+    out[at] = side_count;
+    block.side.push_back({static_cast<std::uint32_t>(at), x});
+  }
+}
+
+void ReconStore::keep_row() {
+  Block& block = block_for_next_row();
+  const std::size_t in_block = rows_ % rows_per_block_;
   const float* in = next_.data();
   const std::size_t n = ngrid_;
   const std::size_t base = in_block * n;
@@ -79,16 +154,6 @@ void ReconStore::keep_row() {
     std::memcpy(static_cast<float*>(block.data.get()) + base, in, n * sizeof(float));
   } else {
     std::int16_t* out = static_cast<std::int16_t*>(block.data.get()) + base;
-    // One value as its count of thousandths, or in the side list.
-    const auto keep_one = [&](std::size_t j) {
-      std::int16_t count;
-      if (to_count(in[j], count)) {
-        out[j] = count;
-      } else {
-        out[j] = side_count;
-        block.side.push_back({static_cast<std::uint32_t>(base + j), in[j]});
-      }
-    };
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
       __m128i fits_low, fits_high;
@@ -99,14 +164,13 @@ void ReconStore::keep_row() {
       // again one value at a time, which overwrites all eight.
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(low, high));
       if (_mm_movemask_epi8(_mm_and_si128(fits_low, fits_high)) != 0xFFFF) {
-        for (std::size_t j = i; j < i + 8; ++j) keep_one(j);
+        for (std::size_t j = i; j < i + 8; ++j) keep_value(block, base + j, in[j]);
       }
     }
-    for (; i < n; ++i) keep_one(i);
-    if (widens_block(block.side.size(), (in_block + 1) * n)) widen(block, in_block + 1);
+    for (; i < n; ++i) keep_value(block, base + i, in[i]);
   }
   std::fill(next_.begin(), next_.end(), 0.0f);
-  ++rows_;
+  finish_row(block, in_block + 1);
 }
 
 void ReconStore::provide_ahead(const Block& block, std::size_t kept_bytes) {

@@ -43,6 +43,18 @@ class ReconStore {
   // Throws std::bad_alloc when memory runs out.
   void keep_row();
 
+  // The same row read as counts of thousandths (see
+  // textio::read_thousandths_run): NGRID zero counts, and beside them the
+  // values of entries without a count. keep_counted_row() keeps it as the
+  // next row, exactly as keep_row() keeps the same values as floats. The
+  // rows of a store are all read one way or all the other.
+  struct CountedRow {
+    std::span<std::int32_t> counts;
+    std::span<float> values;
+  };
+  CountedRow next_counted_row() { return {next_counts_, next_}; }
+  void keep_counted_row();
+
   std::size_t ngrid() const { return ngrid_; }
   std::size_t rows() const { return rows_; }
 
@@ -70,6 +82,7 @@ class ReconStore {
   std::size_t rows_per_block_;
   std::size_t rows_ = 0;
   std::vector<float> next_;
+  std::vector<std::int32_t> next_counts_;
   std::vector<Block> blocks_;
   // The pages of the last block are provided by the system on a second
   // thread, one huge page ahead of the rows kept: the main thread then finds
@@ -78,6 +91,13 @@ class ReconStore {
   std::size_t provided_ = 0;
   std::unique_ptr<textio::SideWorker> provider_;
 
+  // The block that the next row goes into, made when the last is full.
+  Block& block_for_next_row();
+  // One value of a block of counts at place `at`: its count, or the side
+  // list's count with the value in the list.
+  void keep_value(Block& block, std::size_t at, float x);
+  // Ends keeping a row, the block's `kept_in_block`-th.
+  void finish_row(Block& block, std::size_t kept_in_block);
   void widen(Block& block, std::size_t rows_in_block);
   float side_value(const Block& block, std::uint32_t at) const;
   void provide_ahead(const Block& block, std::size_t kept_bytes);

@@ -20,10 +20,13 @@ void read_year_records(Io& io, Reconstruction& recon, Answers& answers, DataChec
   std::int32_t IYEAR = 0;  // an empty entry keeps the year before
   recon.NYEARS = 1;
   for (;;) {
-    const std::array targets{textio::list_int(IYEAR), textio::list_floats(recon.RECON.next_row())};
+    // The values come as counts of thousandths where their entries have
+    // them, which is what the store keeps.
+    const ReconStore::CountedRow row = recon.RECON.next_counted_row();
+    const std::array targets{textio::list_int(IYEAR), textio::list_thousandths(row.counts, row.values)};
     switch (io.read_list(input_unit, targets, textio::on_error | textio::on_end)) {
       case Outcome::done:
-        recon.RECON.keep_row();
+        recon.RECON.keep_counted_row();
         break;
       case Outcome::end:
         checks.reconstruction_file_ended(io.last_list(), io.last_line(input_unit));

@@ -20,6 +20,7 @@
 #include "textio/decimal_run.hpp"
 #include "textio/free_form.hpp"
 #include "textio/string_input.hpp"
+#include "textio/thousandths.hpp"
 
 namespace {
 
@@ -81,6 +82,17 @@ void check_run(std::string_view line) {
     if (std::bit_cast<std::uint32_t>(expected) != std::bit_cast<std::uint32_t>(out[i])) std::abort();
   }
   if (taken > 0 && p - text.data() != entries[taken - 1].data() + entries[taken - 1].size() - line.data()) std::abort();
+  // The same run in thousandths: as many entries, each a count with the
+  // same value, or no count and the same value beside it.
+  const char* q = text.data();
+  while (*q == ' ') ++q;
+  std::vector<std::int32_t> counts(entries.size());
+  std::vector<float> values(entries.size());
+  if (textio::read_thousandths_run(q, end, counts.data(), values.data(), counts.size()) != taken || q != p) std::abort();
+  for (std::size_t i = 0; i < taken; ++i) {
+    const float value = counts[i] == textio::no_thousandths ? values[i] : textio::value_of_thousandths(counts[i]);
+    if (std::bit_cast<std::uint32_t>(value) != std::bit_cast<std::uint32_t>(out[i])) std::abort();
+  }
 }
 
 }  // namespace

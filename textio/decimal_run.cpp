@@ -1,6 +1,7 @@
 #include "textio/decimal_run.hpp"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -23,8 +24,10 @@ using entry_chars::ends_entry;
 // one rounding; a mantissa below 2^24 is an exact float, and dividing it by an
 // exact power of ten rounds once: either way the result is the nearest float.
 // Returns the position after the entry, or nullptr (with `out` untouched) for
-// any other form.
-inline const char* read_one(const char* p, const char* end, float& out) {
+// any other form. `count` receives the signed count of thousandths of an
+// entry of the common shape ([-]d.ddd or [-]dd.ddd, other than -0), else
+// no_thousandths.
+inline const char* read_one(const char* p, const char* end, float& out, std::int32_t& count) {
   const bool negative = *p == '-';
   if (negative) ++p;
   std::uint32_t mantissa = 0;
@@ -48,6 +51,10 @@ inline const char* read_one(const char* p, const char* end, float& out) {
     magnitude = static_cast<float>(mantissa) / exact_powers_of_ten[fraction_digits];
   }
   out = negative ? -magnitude : magnitude;
+  const bool common = fraction_digits == 3 && (integer_digits == 1 || integer_digits == 2) &&
+                      !(negative && mantissa == 0);
+  const auto signed_mantissa = static_cast<std::int32_t>(mantissa);
+  count = !common ? no_thousandths : negative ? -signed_mantissa : signed_mantissa;
   return p;
 }
 
@@ -77,6 +84,72 @@ inline void finish_counts(float* out, std::size_t n) {
     out[i] = value_of_signed_thousandths(c);
   }
 }
+
+// Where a run's values go. Both keep the counts of thousandths of the common
+// entries (with the sign in bit 31) in 4-byte slots first, and make them
+// final for a stretch at a time in finish().
+//
+// ValueSink: the values themselves, as floats.
+struct ValueSink {
+  float* out;
+  static constexpr bool keeps_counts = false;
+  void* slot(std::size_t i) const { return out + i; }
+  void put_value(std::size_t i, float value) const { out[i] = value; }
+  void put_entry(std::size_t i, float value, std::int32_t) const { out[i] = value; }
+  void finish(std::size_t from, std::size_t n) const { finish_counts(out + from, n); }
+};
+
+// CountSink: each value as its signed count of thousandths where the entry
+// has the common shape, else no_thousandths with the value beside it. The
+// entry "-0.000" has no count: its value -0.0 is not the value of count 0.
+struct CountSink {
+  std::int32_t* counts;
+  float* values;
+  static constexpr bool keeps_counts = true;
+  void* slot(std::size_t i) const { return counts + i; }
+  void put_value(std::size_t i, float value) const {
+    counts[i] = no_thousandths;
+    values[i] = value;
+  }
+  // An entry read on its own, with its count if it has one.
+  void put_entry(std::size_t i, float value, std::int32_t count) const {
+    if (count != no_thousandths) {
+      counts[i] = count;
+    } else {
+      put_value(i, value);
+    }
+  }
+  void finish(std::size_t from, std::size_t n) const {
+    std::int32_t* c = counts + from;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      __m128i negative_zero;
+      const __m128i k = counts_of_signed(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i)), negative_zero);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(c + i), k);
+      const int lanes = _mm_movemask_ps(_mm_castsi128_ps(negative_zero));
+      for (int lane = 0; lane < 4; ++lane) {
+        if ((lanes >> lane & 1) != 0) put_value(from + i + static_cast<std::size_t>(lane), -0.0f);
+      }
+    }
+    for (; i < n; ++i) {
+      const auto bits = static_cast<std::uint32_t>(c[i]);
+      const auto magnitude = static_cast<std::int32_t>(bits & 0x7FFFFFFFu);
+      if (bits == 0x80000000u) {
+        put_value(from + i, -0.0f);
+      } else {
+        c[i] = (bits & 0x80000000u) != 0 ? -magnitude : magnitude;
+      }
+    }
+  }
+  // Counts held as a magnitude with the sign in bit 31, as signed counts;
+  // `negative_zero` marks the lanes of "-0.000", which come out as 0.
+  static __m128i counts_of_signed(__m128i signed_counts, __m128i& negative_zero) {
+    const __m128i sign = _mm_srai_epi32(signed_counts, 31);
+    const __m128i magnitude = _mm_and_si128(signed_counts, _mm_set1_epi32(0x7FFFFFFF));
+    negative_zero = _mm_and_si128(sign, _mm_cmpeq_epi32(magnitude, _mm_setzero_si128()));
+    return _mm_sub_epi32(_mm_xor_si128(magnitude, sign), sign);
+  }
+};
 
 // Fixed fields. Most reconstruction files give every value a field of 8
 // columns (written as "%8.3f", Fortran's F8.3), so that after the first
@@ -146,10 +219,11 @@ inline __m128i signs_of_four(const TwoFields& first, const TwoFields& second) {
   return _mm_and_si128(_mm_cmpgt_epi32(minus_sums, zero), _mm_set1_epi32(std::numeric_limits<std::int32_t>::min()));
 }
 
-// Eight fields from `f`: their values into out[0 .. 8) and true, or false
-// (with `out` untouched) when any of the 64 bytes breaks the field shape.
-inline bool eight_fields(const char* f, float* out) {
-  const auto load = [f](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + at)); };
+// Eight fields from `f`: their values into the sink's places at..at+8 and
+// true, or false (with the sink untouched) when any of the 64 bytes breaks
+// the field shape, or, for counts, when one of them is "-0.000".
+inline bool eight_fields(const char* f, const ValueSink& sink, std::size_t at) {
+  const auto load = [f](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + i)); };
   const TwoFields parts[4] = {classify(load(0)), classify(load(16)), classify(load(32)), classify(load(48))};
   if (!(parts[0].valid && parts[1].valid && parts[2].valid && parts[3].valid)) return false;
   for (int half = 0; half < 2; ++half) {
@@ -157,9 +231,26 @@ inline bool eight_fields(const char* f, float* out) {
     const TwoFields& second = parts[2 * half + 1];
     // The magnitudes' values with the signs put in: the bits that
     // values_of_signed_thousandths would take apart are apart already here.
-    _mm_storeu_ps(out + 4 * half, _mm_or_ps(values_of_thousandths(thousandths_of_four(first, second)),
-                                            _mm_castsi128_ps(signs_of_four(first, second))));
+    _mm_storeu_ps(sink.out + at + 4 * half, _mm_or_ps(values_of_thousandths(thousandths_of_four(first, second)),
+                                                      _mm_castsi128_ps(signs_of_four(first, second))));
   }
+  return true;
+}
+
+inline bool eight_fields(const char* f, const CountSink& sink, std::size_t at) {
+  const auto load = [f](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + i)); };
+  const TwoFields parts[4] = {classify(load(0)), classify(load(16)), classify(load(32)), classify(load(48))};
+  if (!(parts[0].valid && parts[1].valid && parts[2].valid && parts[3].valid)) return false;
+  __m128i k[2], negative_zero[2];
+  for (int half = 0; half < 2; ++half) {
+    const TwoFields& first = parts[2 * half];
+    const TwoFields& second = parts[2 * half + 1];
+    k[half] = CountSink::counts_of_signed(
+        _mm_or_si128(thousandths_of_four(first, second), signs_of_four(first, second)), negative_zero[half]);
+  }
+  if (_mm_movemask_epi8(_mm_or_si128(negative_zero[0], negative_zero[1])) != 0) return false;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(sink.counts + at), k[0]);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(sink.counts + at + 4), k[1]);
   return true;
 }
 
@@ -167,8 +258,9 @@ inline bool eight_fields(const char* f, float* out) {
 // the 64 bytes from q) and the ends of the entries after it are known from
 // `lasts`: only when those ends fall every 8 bytes is it worth trying. Returns
 // the number of values stored and sets `p` after the last entry taken.
+template <class Sink>
 inline std::size_t read_fixed_fields(const char* q, std::uint64_t lasts, const char* line_part, const char* end,
-                                     float* out, std::size_t room, const char*& p) {
+                                     const Sink& sink, std::size_t at, std::size_t room, const char*& p) {
   if (room < fields_at_once || lasts == 0) return 0;
   const auto first_end = static_cast<std::size_t>(__builtin_ctzll(lasts)) + 1;
   if (first_end >= field_width || lasts != std::uint64_t{0x0101010101010101u} << (first_end - 1)) return 0;
@@ -177,7 +269,7 @@ inline std::size_t read_fixed_fields(const char* q, std::uint64_t lasts, const c
   std::size_t taken = 0;
   const std::size_t span = field_width * fields_at_once;
   while (room - taken >= fields_at_once && static_cast<std::size_t>(end - f) >= span &&
-         (f + span == end || f[span] == ' ') && eight_fields(f, out + taken)) {
+         (f + span == end || f[span] == ' ') && eight_fields(f, sink, at + taken)) {
     taken += fields_at_once;
     f += span;
   }
@@ -223,10 +315,10 @@ inline bool at_least_four(std::uint64_t m) {
 
 // Takes the next four entries of the stretch at `base` off `starts` and
 // `lasts` when all have the common shape: their counts of thousandths with
-// the sign in bit 31 go to out[0 .. 4), and the end of the last entry is
-// returned. Else returns nullptr and leaves everything as it was.
+// the sign in bit 31 go to the 16 bytes at `out`, and the end of the last
+// entry is returned. Else returns nullptr and leaves everything as it was.
 inline const char* four_entries(const char* base, std::size_t readable_before, std::uint64_t& starts,
-                                std::uint64_t& lasts, float* out) {
+                                std::uint64_t& lasts, void* out) {
   std::uint64_t fields[entries_at_once];
   std::uint64_t next_starts = starts;
   std::uint64_t next_lasts = lasts;
@@ -243,8 +335,8 @@ inline const char* four_entries(const char* base, std::size_t readable_before, s
   const TwoFields second = classify(two_fields(fields[2], fields[3]));
   if (!(first.valid && second.valid)) return nullptr;
   const __m128i signed_counts = _mm_or_si128(thousandths_of_four(first, second), signs_of_four(first, second));
-  // Bit patterns, not floats: the caller's finish_counts makes them values.
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), signed_counts);
+  // Bit patterns, not values: the sink's finish makes them final.
+  _mm_storeu_si128(static_cast<__m128i*>(out), signed_counts);
   starts = next_starts;
   lasts = next_lasts;
   return base + e;
@@ -261,26 +353,26 @@ inline bool one_entry(std::uint64_t field, std::uint32_t& signed_count) {
 }
 
 // The entries of the stretch of 64 bytes at `base`, whose starts and ends
-// are the bits of `starts` and `lasts`, into out[taken .. room): four at once
-// where four of the common shape follow, else one by one, any other entry on
-// its own. Moves `taken` and `p` on; returns false when an entry that the run
-// does not take ends it.
+// are the bits of `starts` and `lasts`, into the sink's places taken .. room:
+// four at once where four of the common shape follow, else one by one, any
+// other entry on its own. Moves `taken` and `p` on; returns false when an
+// entry that the run does not take ends it.
+template <class Sink>
 inline bool read_stretch(const char* base, std::size_t readable_before, std::uint64_t starts, std::uint64_t lasts,
-                         const char* end, float* out, std::size_t room, std::size_t& taken, const char*& p) {
-  // The entries of the stretch go into `out` first as their counts of
-  // thousandths: integer bit patterns in the float buffer, written with
-  // integer stores and memcpy and never read as floats until finish_counts
-  // turns them into values, four divisions at once. Every way out of the
-  // stretch passes through finish_counts, so no count is left behind as a
-  // value.
-  std::size_t counted_from = taken;  // out[counted_from .. taken) hold counts
+                         const char* end, const Sink& sink, std::size_t room, std::size_t& taken, const char*& p) {
+  // The entries of the stretch go into the sink's slots first as their
+  // counts of thousandths with the sign in bit 31: integer bit patterns,
+  // written with integer stores and memcpy and never read as floats until
+  // the sink's finish makes them final, four at once. Every way out of the
+  // stretch passes through finish, so no count is left behind unfinished.
+  std::size_t counted_from = taken;  // places counted_from .. taken hold such counts
   std::size_t one_by_one = 0;        // entries to take singly before trying four again
   while (lasts != 0) {
     // Four at once while four more end in the stretch. Where they fail,
     // the next four go one by one, so that a stretch of entries of other
     // forms is not tried twice over.
     if (one_by_one == 0 && room - taken >= entries_at_once && at_least_four(lasts)) {
-      if (const char* after = four_entries(base, readable_before, starts, lasts, out + taken)) {
+      if (const char* after = four_entries(base, readable_before, starts, lasts, sink.slot(taken))) {
         taken += entries_at_once;
         p = after;
         if (taken == room) break;
@@ -295,17 +387,18 @@ inline bool read_stretch(const char* base, std::size_t readable_before, std::uin
     lasts &= lasts - 1;
     std::uint32_t signed_count;
     if (e - s < field_width && one_entry(field_of(base, s, e, readable_before), signed_count)) {
-      std::memcpy(out + taken++, &signed_count, 4);
+      std::memcpy(sink.slot(taken++), &signed_count, 4);
       p = base + e;
       if (taken == room) break;
       continue;
     }
-    finish_counts(out + counted_from, taken - counted_from);
+    sink.finish(counted_from, taken - counted_from);
     // Any other entry is taken on its own, or the run ends there.
     float value;
-    const char* after = read_one(base + s, end, value);
+    std::int32_t count;
+    const char* after = read_one(base + s, end, value, count);
     if (after == nullptr) return false;
-    out[taken++] = value;
+    sink.put_entry(taken++, value, count);
     counted_from = taken;
     p = after;
     if (taken == room) break;
@@ -313,26 +406,27 @@ inline bool read_stretch(const char* base, std::size_t readable_before, std::uin
     // the rest of the stretch to a new one.
     if (after != base + e) break;
   }
-  finish_counts(out + counted_from, taken - counted_from);
+  sink.finish(counted_from, taken - counted_from);
   return true;
 }
 
 // The last bytes of a line, too few for a stretch, entry by entry from `q`.
-inline void read_line_end(const char* q, const char* end, float* out, std::size_t room, std::size_t& taken,
+template <class Sink>
+inline void read_line_end(const char* q, const char* end, const Sink& sink, std::size_t room, std::size_t& taken,
                           const char*& p) {
   while (taken < room && q != end) {
     float value;
-    const char* after = read_one(q, end, value);
+    std::int32_t count;
+    const char* after = read_one(q, end, value, count);
     if (after == nullptr) break;
-    out[taken++] = value;
+    sink.put_entry(taken++, value, count);
     p = q = after;
     while (q != end && *q == ' ') ++q;
   }
 }
 
-}  // namespace
-
-std::size_t read_decimal_run(const char*& p, const char* end, float* out, std::size_t room) {
+template <class Sink>
+std::size_t read_run(const char*& p, const char* end, const Sink& sink, std::size_t room) {
   std::size_t taken = 0;
   const char* const line_part = p;  // bytes from here on may be read
   const char* q = p;  // the start of the next entry
@@ -344,11 +438,11 @@ std::size_t read_decimal_run(const char*& p, const char* end, float* out, std::s
     const std::uint64_t mask = non_blanks(q);
     const std::uint64_t starts = mask & ~(mask << 1);
     const std::uint64_t lasts = mask & ~(mask >> 1) & ~(std::uint64_t{1} << 63);
-    if (const std::size_t fixed = read_fixed_fields(q, lasts, line_part, end, out + taken, room - taken, p)) {
+    if (const std::size_t fixed = read_fixed_fields(q, lasts, line_part, end, sink, taken, room - taken, p)) {
       taken += fixed;
     } else {
       if (lasts == 0) break;  // an entry longer than the stretch
-      if (!read_stretch(q, static_cast<std::size_t>(q - line_part), starts, lasts, end, out, room, taken, p)) {
+      if (!read_stretch(q, static_cast<std::size_t>(q - line_part), starts, lasts, end, sink, room, taken, p)) {
         return taken;
       }
       if (taken == room) return taken;
@@ -356,8 +450,19 @@ std::size_t read_decimal_run(const char*& p, const char* end, float* out, std::s
     q = p;
     while (q != end && *q == ' ') ++q;
   }
-  read_line_end(q, end, out, room, taken, p);
+  read_line_end(q, end, sink, room, taken, p);
   return taken;
+}
+
+}  // namespace
+
+std::size_t read_decimal_run(const char*& p, const char* end, float* out, std::size_t room) {
+  return read_run(p, end, ValueSink{out}, room);
+}
+
+std::size_t read_thousandths_run(const char*& p, const char* end, std::int32_t* counts, float* values,
+                                 std::size_t room) {
+  return read_run(p, end, CountSink{counts, values}, room);
 }
 
 }  // namespace textio

@@ -5,6 +5,8 @@
 // left to the general entry reading, which gives the same value for these.
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 
 namespace textio {
 
@@ -16,5 +18,17 @@ namespace textio {
 // after the last entry taken. Each value is the 32-bit float nearest to the
 // entry's decimal value, as the general reading gives it.
 std::size_t read_decimal_run(const char*& p, const char* end, float* out, std::size_t room);
+
+// The count of an entry that has none (see read_thousandths_run).
+inline constexpr std::int32_t no_thousandths = std::numeric_limits<std::int32_t>::min();
+
+// The same run, each value given as its signed count of thousandths (1.234
+// as 1234) where its entry has the common shape of reconstruction values,
+// [-]d.ddd or [-]dd.ddd: counts[i] is then the count, whose value
+// (value_of_thousandths) is the float that read_decimal_run gives. Any other
+// entry, "-0.000" among them, sets counts[i] to no_thousandths and values[i]
+// to its value. values[i] is left as it was where counts[i] holds a count.
+std::size_t read_thousandths_run(const char*& p, const char* end, std::int32_t* counts, float* values,
+                                 std::size_t room);
 
 }  // namespace textio

@@ -20,9 +20,16 @@ constexpr std::size_t input_block = std::size_t{1} << 16;
 // Output goes out in blocks of this size: a chronology file of hundreds of
 // megabytes then takes a few thousand system calls.
 constexpr std::size_t output_block = std::size_t{1} << 18;
-// A file read alone from this size on is read ahead, in blocks of this size.
+// Blocks of a new version handed to the second thread and not yet written,
+// at most: a chronology's series come out in bursts of several megabytes,
+// and the writing goes on through the pauses between them.
+constexpr std::size_t behind_blocks = 8;
+// A file read alone from this size on is read ahead, in blocks of this size,
+// so many at a time: two megabytes ahead of the reading, some milliseconds'
+// worth of lines.
 constexpr std::int64_t read_ahead_from = std::int64_t{4} << 20;
 constexpr std::size_t ahead_block = std::size_t{1} << 18;
+constexpr std::size_t ahead_blocks = 8;
 
 // The first LF in [p, end), or `end` when there is none. `unclean` is set
 // when a CR or a TAB stands before it (or before `end`), for the line
@@ -76,6 +83,7 @@ void FileChannel::reset_state() {
   writing_ = false;
   write_at_ = 0;
   cut_ = false;
+  behind_failed_.store(false, std::memory_order_relaxed);
 }
 
 int FileChannel::open(const std::string& name, OpenStatus status, unsigned create_mode, int tab_width) {
@@ -118,6 +126,7 @@ int FileChannel::close() {
   reset_state();
   in_.reset();
   in_capacity_ = 0;
+  spares_.clear();
   return err;
 }
 
@@ -156,56 +165,76 @@ int FileChannel::fill() {
 }
 
 void FileChannel::start_ahead() {
-  if (headroom_ == 0) headroom_ = ahead_block;
-  if (ahead_capacity_ < headroom_ + ahead_block) {
-    ahead_capacity_ = headroom_ + ahead_block;
-    ahead_ = std::make_unique_for_overwrite<char[]>(ahead_capacity_);
-  }
+  if (headroom_ == 0) headroom_ = ahead_block / 2;
   if (!behind_) behind_ = std::make_unique<SideWorker>();
   SystemFile* f = &file();
-  behind_->post([this, f, into = ahead_.get() + headroom_] {
-    ahead_got_ = 0;
-    ahead_error_ = f->read(into, ahead_block, ahead_got_);
-  });
-  ahead_pending_ = true;
+  while (ahead_.size() < ahead_blocks) {
+    std::unique_ptr<AheadBlock> block;
+    if (!ahead_spares_.empty()) {
+      block = std::move(ahead_spares_.back());
+      ahead_spares_.pop_back();
+    } else {
+      block = std::make_unique<AheadBlock>();
+    }
+    if (block->capacity < headroom_ + ahead_block) {
+      block->capacity = headroom_ + ahead_block;
+      block->data = std::make_unique_for_overwrite<char[]>(block->capacity);
+    }
+    block->headroom = headroom_;
+    block->got = 0;
+    block->error = 0;
+    behind_->post([f, b = block.get()] { b->error = f->read(b->data.get() + b->headroom, ahead_block, b->got); });
+    ahead_.push_back(std::move(block));
+  }
 }
 
 void FileChannel::drop_ahead() {
-  if (!ahead_pending_) return;
+  if (ahead_.empty()) return;
   behind_->wait();
-  ahead_pending_ = false;
+  for (auto& block : ahead_) ahead_spares_.push_back(std::move(block));
+  ahead_.clear();
 }
 
-// The unread bytes go in front of the block read ahead, which becomes the
-// block in memory, and the block after it is asked for. Unread bytes longer
+// The unread bytes go in front of the oldest block read ahead, which becomes
+// the block in memory, and one more block is asked for. Unread bytes longer
 // than the room in front (a line longer than a block) are joined to the
-// block read ahead by copying it after them, and the room grows for the next.
+// block read ahead by copying it after them, and the room grows for the
+// blocks asked for next.
 int FileChannel::fill_from_ahead() {
-  if (!ahead_pending_) start_ahead();
-  behind_->wait();
-  ahead_pending_ = false;
-  if (ahead_error_ != 0) return ahead_error_;
+  if (ahead_.empty()) start_ahead();
+  behind_->wait_until_pending(ahead_.size() - 1);
+  std::unique_ptr<AheadBlock> block = std::move(ahead_.front());
+  ahead_.pop_front();
+  if (block->error != 0) {
+    const int err = block->error;
+    ahead_spares_.push_back(std::move(block));
+    drop_ahead();
+    return err;
+  }
   const std::size_t unread = end_ - begin_;
-  const std::size_t got = ahead_got_;
+  const std::size_t got = block->got;
   const std::int64_t unread_at = in_offset_ + static_cast<std::int64_t>(begin_);
-  if (unread <= headroom_) {
-    const std::size_t from = headroom_ - unread;
-    if (unread > 0) std::memcpy(ahead_.get() + from, in_.get() + begin_, unread);
-    std::swap(in_, ahead_);
-    std::swap(in_capacity_, ahead_capacity_);
+  if (unread <= block->headroom) {
+    const std::size_t from = block->headroom - unread;
+    if (unread > 0) std::memcpy(block->data.get() + from, in_.get() + begin_, unread);
+    std::swap(in_, block->data);
+    std::swap(in_capacity_, block->capacity);
     valid_from_ = begin_ = from;
-    end_ = headroom_ + got;
+    end_ = block->headroom + got;
   } else {
     if (in_capacity_ < unread + got) grow_input(unread + got);
     if (begin_ > 0) std::memmove(in_.get(), in_.get() + begin_, unread);
-    std::memcpy(in_.get() + unread, ahead_.get() + headroom_, got);
+    std::memcpy(in_.get() + unread, block->data.get() + block->headroom, got);
     valid_from_ = begin_ = 0;
     end_ = unread + got;
-    headroom_ = 2 * unread;
+    headroom_ = std::max(headroom_, 2 * unread);
   }
+  ahead_spares_.push_back(std::move(block));
   in_offset_ = unread_at - static_cast<std::int64_t>(begin_);
   if (got == 0) {
+    // The blocks asked for after it lie past the end too.
     at_eof_ = true;
+    drop_ahead();
   } else {
     start_ahead();
   }
@@ -389,28 +418,54 @@ int FileChannel::add_output(std::size_t size) {
   return regular_ && version_.active() && cut_ ? write_behind() : flush();
 }
 
-int FileChannel::wait_behind() {
-  if (!behind_) return 0;
-  behind_->wait();
-  const int err = std::exchange(behind_error_, 0);
+int FileChannel::take_behind_error() {
+  const int err = behind_error_.exchange(0);
   failed_in_write_ = failed_in_write_ || err != 0;
   return err;
 }
 
+int FileChannel::wait_behind() {
+  if (!behind_) return 0;
+  behind_->wait();
+  for (HeldBlock& block : posted_) spares_.push_back(std::move(block));
+  posted_.clear();
+  return take_behind_error();
+}
+
 int FileChannel::write_behind() {
-  if (int err = wait_behind(); err != 0) {
+  // Once behind_blocks are handed over, the oldest is waited for: the
+  // worker runs its jobs in turn, so it is written when no more than the
+  // others are left.
+  if (posted_.size() >= behind_blocks) {
+    behind_->wait_until_pending(behind_blocks - 1);
+    while (posted_.size() >= behind_blocks) {
+      spares_.push_back(std::move(posted_.front()));
+      posted_.pop_front();
+    }
+  }
+  if (int err = take_behind_error(); err != 0) {
     out_size_ = 0;
     return err;
   }
   version_.mark_written();
-  std::swap(out_, spare_);
-  std::swap(out_capacity_, spare_capacity_);
+  HeldBlock full{std::move(out_), out_capacity_};
+  out_capacity_ = 0;
+  if (!spares_.empty()) {
+    out_ = std::move(spares_.back().data);
+    out_capacity_ = spares_.back().capacity;
+    spares_.pop_back();
+  }
   const std::size_t size = std::exchange(out_size_, 0);
   if (!behind_) behind_ = std::make_unique<SideWorker>();
   SystemFile* f = &file();
-  behind_->post([this, f, block = spare_.get(), size, at = write_at_] {
-    behind_error_ = f->write_at(std::string_view(block, size), at);
+  behind_->post([this, f, block = full.data.get(), size, at = write_at_] {
+    if (behind_failed_.load(std::memory_order_relaxed)) return;
+    if (int err = f->write_at(std::string_view(block, size), at); err != 0) {
+      behind_failed_.store(true, std::memory_order_relaxed);
+      behind_error_.store(err);
+    }
   });
+  posted_.push_back(std::move(full));
   // The file ends after this block once it is written; a failure ends the
   // run and drops the new version.
   write_at_ += static_cast<std::int64_t>(size);

@@ -14,11 +14,14 @@
 // Every operation that the operating system can refuse returns its errno
 // (0 for success); nothing here ends the run.
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "textio/file_system.hpp"
 #include "textio/line_input.hpp"
@@ -113,23 +116,38 @@ class FileChannel final : public LineInput {
   bool cut_ = false;           // the file has been cut after the written text
   // The full blocks of a new version, a file that nothing else reads or
   // writes until it takes its place, are written by a second thread while
-  // the next block is filled: spare_ holds the block being written, and
-  // behind_error_ the outcome, read once the worker is waited for.
-  std::unique_ptr<char[]> spare_;
-  std::size_t spare_capacity_ = 0;
-  int behind_error_ = 0;
+  // the next blocks are filled. Several may wait in turn, so that output
+  // made in bursts keeps the writing going between them. posted_ holds
+  // the blocks handed over, oldest first, and spares_ those written since.
+  // The first failure stops the blocks after it from being written;
+  // behind_error_ holds it until it is reported.
+  struct HeldBlock {
+    std::unique_ptr<char[]> data;
+    std::size_t capacity = 0;
+  };
+  std::deque<HeldBlock> posted_;
+  std::vector<HeldBlock> spares_;
+  std::atomic<int> behind_error_{0};
+  std::atomic<bool> behind_failed_{false};
   bool failed_in_write_ = false;
-  // A large file opened for reading alone is read ahead by a second thread:
-  // ahead_ receives the block that follows the bytes in memory, behind
-  // headroom_ bytes kept free for the unread end of the block before it,
-  // which is then copied in front of it.
+  // A large file opened for reading alone is read ahead by a second thread,
+  // several blocks at a time, so that the reading waits for none of them
+  // while the thread is held up by other work: ahead_ holds the blocks asked
+  // for, oldest first. Each receives its bytes behind `headroom` bytes kept
+  // free for the unread end of the block before it, which is copied in
+  // front of it when it becomes the block in memory. ahead_spares_ holds
+  // blocks to be used again.
+  struct AheadBlock {
+    std::unique_ptr<char[]> data;
+    std::size_t capacity = 0;
+    std::size_t headroom = 0;
+    std::size_t got = 0;
+    int error = 0;
+  };
   bool reads_ahead_ = false;
-  bool ahead_pending_ = false;
-  std::unique_ptr<char[]> ahead_;
-  std::size_t ahead_capacity_ = 0;
+  std::deque<std::unique_ptr<AheadBlock>> ahead_;
+  std::vector<std::unique_ptr<AheadBlock>> ahead_spares_;
   std::size_t headroom_ = 0;
-  std::size_t ahead_got_ = 0;
-  int ahead_error_ = 0;
   // The second thread, for the blocks written behind or read ahead.
   std::unique_ptr<SideWorker> behind_;
 
@@ -145,6 +163,8 @@ class FileChannel final : public LineInput {
   void reserve_output(std::size_t size);
   int write_behind();
   int wait_behind();
+  // The failure of a block written behind, once: it is then no longer held.
+  int take_behind_error();
   void reset_state();
 };
 

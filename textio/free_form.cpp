@@ -34,6 +34,8 @@ class Slots {
   std::size_t left_in_target() const { return targets_[target_].count - element_; }
   float* floats() const { return static_cast<float*>(targets_[target_].first) + element_; }
   std::int32_t* ints() const { return static_cast<std::int32_t*>(targets_[target_].first) + element_; }
+  // The values beside the counts of a target in thousandths.
+  float* values() const { return targets_[target_].values + element_; }
 
   // Moves on by n variables of the current target (n <= left_in_target()).
   void advance(std::size_t n) {
@@ -79,6 +81,11 @@ bool assign(std::string_view value, std::uint64_t repeat, Slots& slots, std::str
     if (slots.kind() == ListTarget::Kind::f32) {
       if (!have_float && !(have_float = parse_real(value, -1, float_value, scratch))) return false;
       std::fill_n(slots.floats(), n, float_value);
+    } else if (slots.kind() == ListTarget::Kind::thousandths) {
+      // Only runs of plain entries give counts; the value stands beside.
+      if (!have_float && !(have_float = parse_real(value, -1, float_value, scratch))) return false;
+      std::fill_n(slots.ints(), n, no_thousandths);
+      std::fill_n(slots.values(), n, float_value);
     } else {
       if (!have_int && !(have_int = parse_integer(value, int_value))) return false;
       std::fill_n(slots.ints(), n, int_value);
@@ -192,8 +199,11 @@ RawOutcome FreeFormReader::read(LineInput& in, std::span<const ListTarget> targe
         return done;
       }
 
-      if (slots.kind() == ListTarget::Kind::f32) {
-        const std::size_t taken = read_decimal_run(p, end, slots.floats(), slots.left_in_target());
+      if (slots.kind() != ListTarget::Kind::i32) {
+        const std::size_t taken =
+            slots.kind() == ListTarget::Kind::f32
+                ? read_decimal_run(p, end, slots.floats(), slots.left_in_target())
+                : read_thousandths_run(p, end, slots.ints(), slots.values(), slots.left_in_target());
         if (taken > 0) {
           slots.advance(taken);
           if (slots.full()) return filled(p, end);

@@ -19,7 +19,10 @@
 //     line is skipped unexamined;
 //   - a slash ends the read at once, done, the remaining variables unchanged;
 //   - an integer variable takes parse_integer, a float variable parse_real
-//     (see decimal.hpp); an entry that does not convert ends the read with
+//     (see decimal.hpp), a variable in thousandths the count of thousandths
+//     of an entry of the common shape met in a run of plain entries (see
+//     read_thousandths_run in decimal_run.hpp), else no_thousandths and the
+//     float beside it; an entry that does not convert ends the read with
 //     Outcome::error, the variables before it keeping their new values and
 //     the rest of its line skipped;
 //   - the end of the input before every variable has its entry is
@@ -35,18 +38,25 @@
 
 namespace textio {
 
-// A run of `count` variables of one kind, starting at `first`.
+// A run of `count` variables of one kind, starting at `first`. Variables
+// in thousandths are two arrays: the counts at `first` (32-bit integers) and
+// the values of entries without a count at `values`.
 struct ListTarget {
-  enum class Kind { i32, f32 };
+  enum class Kind { i32, f32, thousandths };
   Kind kind;
   void* first;
   std::size_t count;
+  float* values = nullptr;
 };
 
 inline ListTarget list_int(std::int32_t& variable) { return {ListTarget::Kind::i32, &variable, 1}; }
 inline ListTarget list_float(float& variable) { return {ListTarget::Kind::f32, &variable, 1}; }
 inline ListTarget list_floats(std::span<float> variables) {
   return {ListTarget::Kind::f32, variables.data(), variables.size()};
+}
+// counts and values of the same size.
+inline ListTarget list_thousandths(std::span<std::int32_t> counts, std::span<float> values) {
+  return {ListTarget::Kind::thousandths, counts.data(), counts.size(), values.data()};
 }
 
 // Where the last list read stood in its input, for messages that point the

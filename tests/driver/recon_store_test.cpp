@@ -11,23 +11,53 @@
 #include <vector>
 
 #include "driver/missing_value.hpp"
+#include "textio/decimal_run.hpp"
+#include "textio/thousandths.hpp"
 
 namespace driver {
 namespace {
 
-// Keeps `rows` (each of the store's NGRID values) and reads every value back
-// through copy_columns in blocks of `width` grid points; every value must come
-// back bit for bit.
-void expect_kept_exactly(ReconStore& store, const std::vector<std::vector<float>>& rows,
-                         std::size_t width) {
+// The two ways of handing a row to the store.
+enum class Way { floats, counts };
+
+// Hands `row` over as counts of thousandths the way the reader gives them:
+// the count of every value that is the value of a count of at most five
+// digits, other than -0, and the value itself for every other.
+void keep_counted(ReconStore& store, const std::vector<float>& row) {
+  const ReconStore::CountedRow next = store.next_counted_row();
+  for (std::size_t j = 0; j < row.size(); ++j) {
+    ASSERT_EQ(0, next.counts[j]);  // a fresh row is zero counts
+    const float x = row[j];
+    const float product = x * 1000.0f;
+    const auto k = std::fabs(product) < 100000.0f ? static_cast<std::int32_t>(std::lround(product)) : 0;
+    if (std::bit_cast<std::uint32_t>(textio::value_of_thousandths(k)) == std::bit_cast<std::uint32_t>(x)) {
+      next.counts[j] = k;
+    } else {
+      next.counts[j] = textio::no_thousandths;
+      next.values[j] = x;
+    }
+  }
+  store.keep_counted_row();
+}
+
+// Keeps `rows` (each of the store's NGRID values) in a new store, handed over
+// one way, and reads every value back through copy_columns in blocks of
+// `width` grid points; every value must come back bit for bit.
+void expect_kept_exactly(std::size_t ngrid, const std::vector<std::vector<float>>& rows, std::size_t width,
+                         Way way) {
+  SCOPED_TRACE(way == Way::floats ? "rows as floats" : "rows as counts");
+  ReconStore store(ngrid);
   for (const auto& row : rows) {
+    if (way == Way::counts) {
+      keep_counted(store, row);
+      continue;
+    }
     std::span<float> next = store.next_row();
     for (float x : next) ASSERT_EQ(0u, std::bit_cast<std::uint32_t>(x));  // a fresh row is zeros
     std::copy(row.begin(), row.end(), next.begin());
     store.keep_row();
   }
   ASSERT_EQ(rows.size(), store.rows());
-  const std::size_t ngrid = store.ngrid();
   std::vector<float> columns(width * rows.size());
   std::unique_ptr<bool[]> none_dropped = std::make_unique<bool[]>(width);
   for (std::size_t first = 0; first < ngrid; first += width) {
@@ -52,7 +82,8 @@ TEST(ReconStore, KeepsEveryValueExactly) {
   // Counts of thousandths at and beyond their limits, the marker and values
   // near it, values with no count (more decimals, large, tiny, -0, not a
   // number), each in every lane position of the 8-value steps; few enough
-  // to keep the block compact.
+  // to keep the block compact. Handed over as counts, those beyond the
+  // limits (32.768, -99.99) come as counts the store cannot keep so.
   const std::vector<float> tricky{
       0.0f, -0.0f, 0.001f, -0.001f, 1.234f, -1.234f, 32.766f, -32.766f, 32.767f, -32.767f,
       32.768f, -32.768f, missing_value, -99.99f, -100.0f, 0.0005f, 1.2345f, 0.1f + 0.2f,
@@ -64,8 +95,7 @@ TEST(ReconStore, KeepsEveryValueExactly) {
     for (std::size_t i = 0; i < tricky.size(); ++i) row[(i * 2 + shift) % row.size()] = tricky[i];
     rows.push_back(row);
   }
-  ReconStore store(203);
-  expect_kept_exactly(store, rows, 16);
+  for (Way way : {Way::floats, Way::counts}) expect_kept_exactly(203, rows, 16, way);
 }
 
 TEST(ReconStore, RandomValuesOverSeveralBlocks) {
@@ -83,8 +113,7 @@ TEST(ReconStore, RandomValuesOverSeveralBlocks) {
                                 : static_cast<float>(thousandths) / 1000.0f;
     }
   }
-  ReconStore store(ngrid);
-  expect_kept_exactly(store, rows, 256);
+  for (Way way : {Way::floats, Way::counts}) expect_kept_exactly(ngrid, rows, 256, way);
 }
 
 TEST(ReconStore, OtherValuesWidenTheirBlockToFloats) {
@@ -99,8 +128,7 @@ TEST(ReconStore, OtherValuesWidenTheirBlockToFloats) {
     for (float& x : rows[y]) x = y < 10 ? static_cast<float>(static_cast<int>(random() % 20000) - 10000) / 1000.0f
                                         : large(random);
   }
-  ReconStore store(ngrid);
-  expect_kept_exactly(store, rows, 100);
+  for (Way way : {Way::floats, Way::counts}) expect_kept_exactly(ngrid, rows, 100, way);
 }
 
 TEST(ReconStore, BlocksWidenBeyondAnEighthOfOtherValues) {

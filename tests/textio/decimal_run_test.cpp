@@ -13,6 +13,7 @@
 #include "textio/decimal.hpp"
 #include "textio/free_form.hpp"
 #include "textio/string_input.hpp"
+#include "textio/thousandths.hpp"
 
 namespace textio {
 namespace {
@@ -32,6 +33,36 @@ std::vector<std::string_view> blank_separated(std::string_view line) {
 }
 
 std::uint32_t bits(float x) { return std::bit_cast<std::uint32_t>(x); }
+
+// Whether an entry has the common shape that is given as a count of
+// thousandths: [-]d.ddd or [-]dd.ddd, and not "-0.000" nor "-00.000".
+bool counted_shape(std::string_view entry) {
+  const std::string_view digits = entry.substr(entry.starts_with('-') ? 1 : 0);
+  if (digits.size() != 5 && digits.size() != 6) return false;
+  const std::size_t point = digits.size() - 4;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i == point ? digits[i] != '.' : (digits[i] < '0' || digits[i] > '9')) return false;
+  }
+  return !(entry.starts_with('-') && digits.find_first_not_of("0.") == std::string_view::npos);
+}
+
+// The value given for variable i in thousandths, checked against the
+// general conversion of its entry: a count where the entry has the common
+// shape, else no count and the value beside it. In a list, entries that
+// the general reading takes (a repeat count) give no count whatever their
+// shape.
+void expect_thousandths(std::string_view entry, std::int32_t count, float value, std::size_t i,
+                        bool in_run = true) {
+  float expected = 0.0f;
+  ASSERT_TRUE(parse_real(entry, -1, expected)) << entry;
+  if (counted_shape(entry) && (in_run || count != no_thousandths)) {
+    ASSERT_NE(no_thousandths, count) << "entry " << i << " \"" << entry << "\"";
+    EXPECT_EQ(bits(expected), bits(value_of_thousandths(count))) << "entry " << i << " \"" << entry << "\"";
+  } else {
+    ASSERT_EQ(no_thousandths, count) << "entry " << i << " \"" << entry << "\"";
+    EXPECT_EQ(bits(expected), bits(value)) << "entry " << i << " \"" << entry << "\"";
+  }
+}
 
 // Runs read_decimal_run over `line` from its first entry; every value taken
 // must be the general conversion of its entry, bit for bit, and the position
@@ -53,6 +84,14 @@ std::size_t check_run(const std::string& line) {
   if (taken > 0) {
     EXPECT_EQ(entries[taken - 1].data() + entries[taken - 1].size(), p);
   }
+  // The same run in thousandths stops at the same place.
+  const char* q = line.data();
+  while (q != end && *q == ' ') ++q;
+  std::vector<std::int32_t> counts(entries.size() + 1, 0);
+  std::vector<float> values(entries.size() + 1, 0.0f);
+  EXPECT_EQ(taken, read_thousandths_run(q, end, counts.data(), values.data(), entries.size()));
+  EXPECT_EQ(p, q);
+  for (std::size_t i = 0; i < taken; ++i) expect_thousandths(entries[i], counts[i], values[i], i);
   return taken;
 }
 
@@ -70,6 +109,13 @@ void check_list(const std::string& line) {
     ASSERT_TRUE(parse_real(entries[i], -1, expected)) << entries[i];
     ASSERT_EQ(bits(expected), bits(values[i])) << "entry " << i << " \"" << entries[i] << "\"";
   }
+  // Read in thousandths, every entry gives its count or its value.
+  std::vector<std::int32_t> counts(entries.size(), 0);
+  std::vector<float> others(entries.size(), -1.0f);
+  const ListTarget in_thousandths = list_thousandths(counts, others);
+  StringLineInput again(line);
+  ASSERT_EQ(Outcome::done, reader.read(again, {&in_thousandths, 1}).outcome) << line;
+  for (std::size_t i = 0; i < entries.size(); ++i) expect_thousandths(entries[i], counts[i], others[i], i, false);
 }
 
 TEST(DecimalRun, CommonEntriesAtEveryPlaceOfAStretch) {
