@@ -273,6 +273,11 @@ float ReconStore::value_at(const Block& block, std::size_t at) const {
                                : from_count(count);
 }
 
+// How far ahead of the tiles being copied their rows are asked for, and the
+// unit in which memory comes.
+constexpr std::size_t prefetched_rows = 32;
+constexpr std::size_t cache_line = 64;
+
 // The columns are filled eight years by eight grid points at a time: the
 // eight rows' stretches of counts are turned about in registers, so that
 // each grid point's eight years are written together, where writing one
@@ -304,6 +309,18 @@ void ReconStore::copy_columns(std::size_t first, std::size_t width, std::size_t 
     if (!all_narrow) {
       for (std::size_t r = 0; r < 8; ++r) one_by_one(y + r, 0, width);
       continue;
+    }
+    // Each row is read for a stretch of a few cache lines only, too little
+    // for the processor to see a stream in it: the stretches of the rows
+    // some tiles further on are asked for ahead of their turn.
+    if (y + prefetched_rows + 8 <= nrows) {
+      for (std::size_t r = y + prefetched_rows; r < y + prefetched_rows + 8; ++r) {
+        const Block& block = blocks_[r / rows_per_block_];
+        if (block.wide) continue;
+        const char* row = reinterpret_cast<const char*>(static_cast<const std::int16_t*>(block.data.get()) +
+                                                        (r % rows_per_block_) * ngrid_ + first);
+        for (std::size_t b = 0; b < width * sizeof(std::int16_t); b += cache_line) _mm_prefetch(row + b, _MM_HINT_T0);
+      }
     }
     for (std::size_t j = 0; j < tiled_width; j += 8) {
       __m128i tile[8];
