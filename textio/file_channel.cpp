@@ -21,15 +21,20 @@ constexpr std::size_t input_block = std::size_t{1} << 16;
 // megabytes then takes a few thousand system calls.
 constexpr std::size_t output_block = std::size_t{1} << 18;
 // Blocks of a new version handed to the second thread and not yet written,
-// at most: a chronology's series come out in bursts of several megabytes,
-// and the writing goes on through the pauses between them.
-constexpr std::size_t behind_blocks = 8;
+// at most: as many as fit in the budget (five blocks of the usual size),
+// from two to eight. A chronology's series come out in bursts of megabytes, and
+// the writing goes on through the pauses between them.
+constexpr std::size_t behind_budget = std::size_t{2} << 20;
+constexpr std::size_t fewest_behind_blocks = 2;
+constexpr std::size_t most_behind_blocks = 8;
 // A file read alone from this size on is read ahead, in blocks of this size,
-// so many at a time: two megabytes ahead of the reading, some milliseconds'
-// worth of lines.
+// as many at a time as fit in the budget with the room in front of each (up
+// to eight, two megabytes of the file, some milliseconds' worth of lines),
+// and at least one.
 constexpr std::int64_t read_ahead_from = std::int64_t{4} << 20;
 constexpr std::size_t ahead_block = std::size_t{1} << 18;
-constexpr std::size_t ahead_blocks = 8;
+constexpr std::size_t most_ahead_blocks = 8;
+constexpr std::size_t ahead_budget = std::size_t{3} << 20;
 
 // The first LF in [p, end), or `end` when there is none. `unclean` is set
 // when a CR or a TAB stands before it (or before `end`), for the line
@@ -168,7 +173,8 @@ void FileChannel::start_ahead() {
   if (headroom_ == 0) headroom_ = ahead_block / 2;
   if (!behind_) behind_ = std::make_unique<SideWorker>();
   SystemFile* f = &file();
-  while (ahead_.size() < ahead_blocks) {
+  const std::size_t blocks = std::clamp<std::size_t>(ahead_budget / (headroom_ + ahead_block), 1, most_ahead_blocks);
+  while (ahead_.size() < blocks) {
     std::unique_ptr<AheadBlock> block;
     if (!ahead_spares_.empty()) {
       block = std::move(ahead_spares_.back());
@@ -186,6 +192,9 @@ void FileChannel::start_ahead() {
     behind_->post([f, b = block.get()] { b->error = f->read(b->data.get() + b->headroom, ahead_block, b->got); });
     ahead_.push_back(std::move(block));
   }
+  // Blocks beyond those the budget allows now (their room in front grew) are
+  // given back.
+  ahead_spares_.clear();
 }
 
 void FileChannel::drop_ahead() {
@@ -433,9 +442,11 @@ int FileChannel::wait_behind() {
 }
 
 int FileChannel::write_behind() {
-  // Once behind_blocks are handed over, the oldest is waited for: the
-  // worker runs its jobs in turn, so it is written when no more than the
-  // others are left.
+  // Once as many blocks as the budget allows are handed over, the oldest
+  // are waited for: the worker runs its jobs in turn, so they are written
+  // when no more than the others are left.
+  const std::size_t behind_blocks = std::clamp(behind_budget / std::max<std::size_t>(out_capacity_, 1),
+                                               fewest_behind_blocks, most_behind_blocks);
   if (posted_.size() >= behind_blocks) {
     behind_->wait_until_pending(behind_blocks - 1);
     while (posted_.size() >= behind_blocks) {
