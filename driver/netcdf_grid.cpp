@@ -893,6 +893,7 @@ bool read_values(int nc, const Shape& s, const ValueRule& rule, ClassicFile& cla
   }
   for (std::size_t c = 0; c < cells; ++c)
     if (has_value[c] != 0) land_cells.push_back(c);
+  recon.RECON.end_of_rows();
   return true;
 }
 

@@ -86,8 +86,13 @@ ReconStore::ReconStore(std::size_t ngrid)
 ReconStore::Block& ReconStore::block_for_next_row() {
   const std::size_t in_block = rows_ % rows_per_block_;
   if (in_block == 0) {
-    blocks_.push_back(Block{textio::PageMemory(rows_per_block_ * ngrid_ * sizeof(std::int16_t)), false, {}});
-    provided_ = 0;
+    if (made_ahead_.get() != nullptr) {
+      blocks_.push_back(Block{std::move(made_ahead_), false, {}});
+      provided_ = std::min(textio::huge_page_bytes, blocks_.back().data.size());
+    } else {
+      blocks_.push_back(Block{textio::PageMemory(block_size()), false, {}});
+      provided_ = 0;
+    }
   }
   Block& block = blocks_.back();
   provide_ahead(block, (in_block + 1) * ngrid_ * sizeof(std::int16_t));
@@ -177,15 +182,30 @@ void ReconStore::provide_ahead(const Block& block, std::size_t kept_bytes) {
   // A block widened to floats is written whole at its widening, and a
   // small store is not worth a thread.
   if (block.wide || block.data.size() <= textio::huge_page_bytes) return;
-  const std::size_t wanted = std::min(block.data.size(), kept_bytes + textio::huge_page_bytes);
-  if (provided_ >= wanted) return;
   if (!provider_) provider_ = std::make_unique<textio::SideWorker>();
-  const std::size_t from = provided_ / textio::huge_page_bytes * textio::huge_page_bytes;
-  const std::size_t to = std::min(
-      block.data.size(), (wanted + textio::huge_page_bytes - 1) / textio::huge_page_bytes * textio::huge_page_bytes);
-  char* pages = static_cast<char*>(block.data.get()) + from;
-  provider_->post([pages, bytes = to - from] { textio::provide_pages(pages, bytes); });
-  provided_ = to;
+  const std::size_t wanted = std::min(block.data.size(), kept_bytes + textio::huge_page_bytes);
+  if (provided_ < wanted) {
+    const std::size_t from = provided_ / textio::huge_page_bytes * textio::huge_page_bytes;
+    const std::size_t to = std::min(block.data.size(), (wanted + textio::huge_page_bytes - 1) /
+                                                           textio::huge_page_bytes * textio::huge_page_bytes);
+    char* pages = static_cast<char*>(block.data.get()) + from;
+    provider_->post([pages, bytes = to - from] { textio::provide_pages(pages, bytes); });
+    provided_ = to;
+  }
+  // Once the rows reach the last huge page of the block, the block after it
+  // is made and its first page provided too, so that the first row kept
+  // there does not wait while the system gives a new page zero.
+  if (kept_bytes + textio::huge_page_bytes > block.data.size() && made_ahead_.get() == nullptr) {
+    made_ahead_ = textio::PageMemory(block_size());
+    provider_->post([pages = made_ahead_.get()] { textio::provide_pages(pages, textio::huge_page_bytes); });
+  }
+}
+
+void ReconStore::end_of_rows() {
+  if (made_ahead_.get() == nullptr) return;
+  // Its page is not to be given back while it is provided.
+  provider_->wait();
+  made_ahead_ = textio::PageMemory();
 }
 
 void ReconStore::widen(Block& block, std::size_t rows_in_block) {

@@ -54,6 +54,9 @@ class ReconStore {
   };
   CountedRow next_counted_row() { return {next_counts_, next_}; }
   void keep_counted_row();
+  // Tells the store that no more rows come, so that it gives back the
+  // memory it made ready for them.
+  void end_of_rows();
 
   std::size_t ngrid() const { return ngrid_; }
   std::size_t rows() const { return rows_; }
@@ -90,6 +93,10 @@ class ReconStore {
   // gives them zero. `provided_` is how far the last block is asked for.
   std::size_t provided_ = 0;
   std::unique_ptr<textio::SideWorker> provider_;
+  // The block after the last, made once the rows reach the last's end.
+  textio::PageMemory made_ahead_;
+
+  std::size_t block_size() const { return rows_per_block_ * ngrid_ * sizeof(std::int16_t); }
 
   // The block that the next row goes into, made when the last is full.
   Block& block_for_next_row();

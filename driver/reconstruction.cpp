@@ -62,6 +62,7 @@ Reconstruction read_reconstruction(Io& io, Answers& answers, std::int32_t ngrid,
   checks.title_line(title_line.text, title_line.number);
   recon.RECON = ReconStore(static_cast<std::size_t>(ngrid));
   read_year_records(io, recon, answers, checks);
+  recon.RECON.end_of_rows();
   --recon.NYEARS;
   recon.LASTYR = year_plus(recon.FIRSTYR, std::int64_t{recon.NYEARS} - 1);
 
