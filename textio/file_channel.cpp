@@ -173,7 +173,11 @@ void FileChannel::start_ahead() {
   if (headroom_ == 0) headroom_ = ahead_block / 2;
   if (!behind_) behind_ = std::make_unique<SideWorker>();
   SystemFile* f = &file();
-  const std::size_t blocks = std::clamp<std::size_t>(ahead_budget / (headroom_ + ahead_block), 1, most_ahead_blocks);
+  // Lines longer than a block are read in blocks as long as the room in
+  // front: each block then holds a line or more, and the unread end that is
+  // copied in front of the next is less than a block.
+  const std::size_t size = std::max(ahead_block, headroom_);
+  const std::size_t blocks = std::clamp<std::size_t>(ahead_budget / (headroom_ + size), 1, most_ahead_blocks);
   while (ahead_.size() < blocks) {
     std::unique_ptr<AheadBlock> block;
     if (!ahead_spares_.empty()) {
@@ -182,14 +186,14 @@ void FileChannel::start_ahead() {
     } else {
       block = std::make_unique<AheadBlock>();
     }
-    if (block->capacity < headroom_ + ahead_block) {
-      block->capacity = headroom_ + ahead_block;
+    if (block->capacity < headroom_ + size) {
+      block->capacity = headroom_ + size;
       block->data = std::make_unique_for_overwrite<char[]>(block->capacity);
     }
     block->headroom = headroom_;
     block->got = 0;
     block->error = 0;
-    behind_->post([f, b = block.get()] { b->error = f->read(b->data.get() + b->headroom, ahead_block, b->got); });
+    behind_->post([f, b = block.get(), size] { b->error = f->read(b->data.get() + b->headroom, size, b->got); });
     ahead_.push_back(std::move(block));
   }
   // Blocks beyond those the budget allows now (their room in front grew) are
@@ -236,7 +240,7 @@ int FileChannel::fill_from_ahead() {
     std::memcpy(in_.get() + unread, block->data.get() + block->headroom, got);
     valid_from_ = begin_ = 0;
     end_ = unread + got;
-    headroom_ = std::max(headroom_, 2 * unread);
+    headroom_ = std::max(headroom_, unread + unread / 4);
   }
   ahead_spares_.push_back(std::move(block));
   in_offset_ = unread_at - static_cast<std::int64_t>(begin_);
