@@ -84,15 +84,24 @@ void check_run(std::string_view line) {
   if (taken > 0 && p - text.data() != entries[taken - 1].data() + entries[taken - 1].size() - line.data()) std::abort();
   // The same run in thousandths: as many entries, each a count with the
   // same value, or no count and the same value beside it.
-  const char* q = text.data();
-  while (*q == ' ') ++q;
-  std::vector<std::int32_t> counts(entries.size());
-  std::vector<float> values(entries.size());
-  if (textio::read_thousandths_run(q, end, counts.data(), values.data(), counts.size()) != taken || q != p) std::abort();
-  for (std::size_t i = 0; i < taken; ++i) {
-    const float value = counts[i] == textio::no_thousandths ? values[i] : textio::value_of_thousandths(counts[i]);
-    if (std::bit_cast<std::uint32_t>(value) != std::bit_cast<std::uint32_t>(out[i])) std::abort();
+  // Both ways where the processor has the wider one.
+  const bool has_wide = textio::allow_wide_vectors(true);
+  for (const bool wide : {false, true}) {
+    if (wide && !has_wide) break;
+    textio::allow_wide_vectors(wide);
+    const char* q = text.data();
+    while (*q == ' ') ++q;
+    std::vector<std::int32_t> counts(entries.size());
+    std::vector<float> values(entries.size());
+    if (textio::read_thousandths_run(q, end, counts.data(), values.data(), counts.size()) != taken || q != p) {
+      std::abort();
+    }
+    for (std::size_t i = 0; i < taken; ++i) {
+      const float value = counts[i] == textio::no_thousandths ? values[i] : textio::value_of_thousandths(counts[i]);
+      if (std::bit_cast<std::uint32_t>(value) != std::bit_cast<std::uint32_t>(out[i])) std::abort();
+    }
   }
+  textio::allow_wide_vectors(true);
 }
 
 }  // namespace

@@ -9,6 +9,17 @@
 #include "textio/digits.hpp"
 #include "textio/entry_chars.hpp"
 #include "textio/sse2.hpp"
+
+// A wider path for the common fixed fields where the processor has AVX2,
+// chosen when the program runs: x86-64 compilers of the GNU kind, not on
+// Windows, whose compilers do not keep the stack aligned for AVX's
+// registers.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32) && !defined(SIMDE_NO_NATIVE)
+#define FAUXCRN_WIDE_VECTORS 1
+#include <immintrin.h>
+#else
+#define FAUXCRN_WIDE_VECTORS 0
+#endif
 #include "textio/thousandths.hpp"
 
 namespace textio {
@@ -254,6 +265,90 @@ inline bool eight_fields(const char* f, const CountSink& sink, std::size_t at) {
   return true;
 }
 
+#if FAUXCRN_WIDE_VECTORS
+// The same eight fields in 32-byte registers (AVX2), four fields to each:
+// every step is the one above, done in each 16-byte half as there, and the
+// halves' results put in order at the end.
+#define WIDE __attribute__((target("avx2")))
+
+WIDE inline __m256i all(std::uint64_t m) { return _mm256_set1_epi64x(static_cast<long long>(m)); }
+
+// Per 16-byte half, as in thousandths_of_four: each field's tens and units
+// times 1000, and its decimals.
+WIDE inline __m256 partial_thousandths(__m256i d) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i column_weights = _mm256_set_epi16(1, 10, 100, 0, 1, 10, 0, 0, 1, 10, 100, 0, 1, 10, 0, 0);
+  const __m256i pair_weights = _mm256_set_epi16(1, 1, 1000, 0, 1, 1, 1000, 0, 1, 1, 1000, 0, 1, 1, 1000, 0);
+  const __m256i low = _mm256_madd_epi16(_mm256_unpacklo_epi8(d, zero), column_weights);
+  const __m256i high = _mm256_madd_epi16(_mm256_unpackhi_epi8(d, zero), column_weights);
+  return _mm256_castsi256_ps(_mm256_madd_epi16(_mm256_packs_epi32(low, high), pair_weights));
+}
+
+// Fields 0 1 4 5 | 2 3 6 7, as the shuffles of two registers leave them, put
+// in order by their 8-byte pairs.
+WIDE inline __m256i in_order(__m256i x) { return _mm256_permute4x64_epi64(x, _MM_SHUFFLE(3, 1, 2, 0)); }
+
+WIDE bool eight_fields_avx2(const char* f, const CountSink& sink, std::size_t at) {
+  __m256i digits[2], minus[2];
+  int valid = -1;
+  for (int half = 0; half < 2; ++half) {
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f + 32 * half));
+    const __m256i v = _mm256_sub_epi8(b, _mm256_set1_epi8('0'));
+    const __m256i digit = _mm256_cmpeq_epi8(_mm256_max_epu8(v, _mm256_set1_epi8(9)), _mm256_set1_epi8(9));
+    const __m256i blank = _mm256_cmpeq_epi8(b, _mm256_set1_epi8(' '));
+    const __m256i dash = _mm256_cmpeq_epi8(b, _mm256_set1_epi8('-'));
+    const __m256i point = _mm256_cmpeq_epi8(b, _mm256_set1_epi8('.'));
+    const __m256i allowed = _mm256_or_si256(
+        _mm256_or_si256(_mm256_and_si256(blank, all(may_blank)), _mm256_and_si256(dash, all(may_minus))),
+        _mm256_or_si256(_mm256_and_si256(digit, all(may_digit)), _mm256_and_si256(point, all(may_point))));
+    const __m256i bad = _mm256_and_si256(_mm256_andnot_si256(digit, _mm256_slli_epi64(dash, 8)), all(column_2));
+    valid &= _mm256_movemask_epi8(_mm256_andnot_si256(bad, allowed));
+    digits[half] = _mm256_and_si256(v, digit);
+    minus[half] = dash;
+  }
+  if (valid != -1) return false;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256 a = partial_thousandths(digits[0]), b = partial_thousandths(digits[1]);
+  const __m256i magnitude =
+      in_order(_mm256_add_epi32(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
+                                _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)))));
+  const __m256 sa = _mm256_castsi256_ps(_mm256_sad_epu8(minus[0], zero));
+  const __m256 sb = _mm256_castsi256_ps(_mm256_sad_epu8(minus[1], zero));
+  const __m256i sign =
+      _mm256_cmpgt_epi32(in_order(_mm256_castps_si256(_mm256_shuffle_ps(sa, sb, _MM_SHUFFLE(2, 0, 2, 0)))), zero);
+  const __m256i negative_zero = _mm256_and_si256(sign, _mm256_cmpeq_epi32(magnitude, zero));
+  if (_mm256_movemask_epi8(negative_zero) != 0) return false;
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(sink.counts + at),
+                      _mm256_sub_epi32(_mm256_xor_si256(magnitude, sign), sign));
+  return true;
+}
+
+#undef WIDE
+
+// Whether the processor has AVX2, asked once; tests may turn the wide path
+// off.
+bool processor_has_avx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+bool wide_vectors_allowed = true;
+inline bool wide_vectors() { return wide_vectors_allowed && processor_has_avx2(); }
+#else
+inline bool wide_vectors() { return false; }
+inline bool eight_fields_avx2(const char*, const CountSink&, std::size_t) { return false; }
+#endif
+
+// Which way eight fields are read.
+inline bool eight_fields(const char* f, const CountSink& sink, std::size_t at, bool wide) {
+  return wide ? eight_fields_avx2(f, sink, at) : eight_fields(f, sink, at);
+}
+inline bool eight_fields(const char* f, const ValueSink& sink, std::size_t at, bool) {
+  return eight_fields(f, sink, at);
+}
+
 // Takes runs of eight fixed fields from the entry at q, whose length (within
 // the 64 bytes from q) and the ends of the entries after it are known from
 // `lasts`: only when those ends fall every 8 bytes is it worth trying. Returns
@@ -268,8 +363,9 @@ inline std::size_t read_fixed_fields(const char* q, std::uint64_t lasts, const c
   const char* f = q + first_end - field_width;  // the first entry's field
   std::size_t taken = 0;
   const std::size_t span = field_width * fields_at_once;
+  const bool wide = Sink::keeps_counts && wide_vectors();
   while (room - taken >= fields_at_once && static_cast<std::size_t>(end - f) >= span &&
-         (f + span == end || f[span] == ' ') && eight_fields(f, sink, at + taken)) {
+         (f + span == end || f[span] == ' ') && eight_fields(f, sink, at + taken, wide)) {
     taken += fields_at_once;
     f += span;
   }
@@ -463,6 +559,16 @@ std::size_t read_decimal_run(const char*& p, const char* end, float* out, std::s
 std::size_t read_thousandths_run(const char*& p, const char* end, std::int32_t* counts, float* values,
                                  std::size_t room) {
   return read_run(p, end, CountSink{counts, values}, room);
+}
+
+bool allow_wide_vectors(bool allowed) {
+#if FAUXCRN_WIDE_VECTORS
+  wide_vectors_allowed = allowed;
+  return processor_has_avx2();
+#else
+  (void)allowed;
+  return false;
+#endif
 }
 
 }  // namespace textio

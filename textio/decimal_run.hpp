@@ -31,4 +31,10 @@ inline constexpr std::int32_t no_thousandths = std::numeric_limits<std::int32_t>
 std::size_t read_thousandths_run(const char*& p, const char* end, std::int32_t* counts, float* values,
                                  std::size_t room);
 
+// read_thousandths_run takes the common fixed fields the wider way where the
+// processor has AVX2, and the SSE2 way otherwise: the same counts either
+// way. Allows the wider way or not (it is allowed from the start), and
+// returns whether the processor has it, so that tests can run both ways.
+bool allow_wide_vectors(bool allowed);
+
 }  // namespace textio

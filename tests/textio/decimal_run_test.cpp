@@ -84,14 +84,22 @@ std::size_t check_run(const std::string& line) {
   if (taken > 0) {
     EXPECT_EQ(entries[taken - 1].data() + entries[taken - 1].size(), p);
   }
-  // The same run in thousandths stops at the same place.
-  const char* q = line.data();
-  while (q != end && *q == ' ') ++q;
-  std::vector<std::int32_t> counts(entries.size() + 1, 0);
-  std::vector<float> values(entries.size() + 1, 0.0f);
-  EXPECT_EQ(taken, read_thousandths_run(q, end, counts.data(), values.data(), entries.size()));
-  EXPECT_EQ(p, q);
-  for (std::size_t i = 0; i < taken; ++i) expect_thousandths(entries[i], counts[i], values[i], i);
+  // The same run in thousandths stops at the same place, the way of
+  // processors with AVX2 (where this one has it) as the SSE2 way.
+  const bool has_wide = allow_wide_vectors(true);
+  for (const bool wide : {false, true}) {
+    if (wide && !has_wide) break;
+    SCOPED_TRACE(wide ? "the wide way" : "the SSE2 way");
+    allow_wide_vectors(wide);
+    const char* q = line.data();
+    while (q != end && *q == ' ') ++q;
+    std::vector<std::int32_t> counts(entries.size() + 1, 0);
+    std::vector<float> values(entries.size() + 1, 0.0f);
+    EXPECT_EQ(taken, read_thousandths_run(q, end, counts.data(), values.data(), entries.size()));
+    EXPECT_EQ(p, q);
+    for (std::size_t i = 0; i < taken; ++i) expect_thousandths(entries[i], counts[i], values[i], i);
+  }
+  allow_wide_vectors(true);
   return taken;
 }
 
