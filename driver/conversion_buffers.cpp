@@ -29,6 +29,7 @@ ConversionBuffers prepare_conversion(std::int32_t nyears_read) {
   buffers.block_means.assign(buffers.block_width, 0.0f);
   buffers.block_sdevs.assign(buffers.block_width, 0.0f);
   buffers.block_none_dropped = std::make_unique<bool[]>(buffers.block_width);
+  buffers.block_extremes.assign(buffers.block_width, Extremes{});
   return buffers;
 }
 
@@ -37,10 +38,11 @@ ColumnBlock copy_block(const ReconStore& recon, std::size_t first, std::size_t w
   auto* columns = static_cast<float*>(buffers.block_columns.get());
   bool* none_dropped = buffers.block_none_dropped.get();
   recon.copy_columns(first, width, nyears, columns, none_dropped);
-  MNSD_columns(columns, nyears, width, buffers.block_means.data(), buffers.block_sdevs.data(), none_dropped);
+  MNSD_columns(columns, nyears, width, buffers.block_means.data(), buffers.block_sdevs.data(), none_dropped,
+               buffers.block_extremes.data());
   return {std::span<const float>(columns, width * nyears), nyears,
           std::span<const float>(buffers.block_means.data(), width),
-          std::span<const float>(buffers.block_sdevs.data(), width), none_dropped};
+          std::span<const float>(buffers.block_sdevs.data(), width), none_dropped, buffers.block_extremes.data()};
 }
 
 }  // namespace driver

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/recon_store.hpp"
+#include "driver/scaling.hpp"
 #include "textio/memory_pages.hpp"
 
 namespace driver {
@@ -25,6 +26,7 @@ struct ConversionBuffers {
   textio::PageMemory block_columns;  // floats, one column per grid point of a block
   std::vector<float> block_means, block_sdevs;  // MEAN and SDEV of each of the block's grid points
   std::unique_ptr<bool[]> block_none_dropped;   // whether a grid point of the block has no dropped value
+  std::vector<Extremes> block_extremes;         // its lowest and highest valid value
 };
 
 // Sizes the buffers to a reconstruction of `nyears` year records. Done before
@@ -40,6 +42,7 @@ struct ColumnBlock {
   std::size_t nyears;
   std::span<const float> means, sdevs;
   const bool* none_dropped;  // whether each column holds no dropped value
+  const Extremes* extremes;  // each column's lowest and highest valid value, where it has one
 
   std::span<const float> column(std::size_t j) const { return columns.subspan(j * nyears, nyears); }
 };

@@ -50,7 +50,8 @@ void convert_grid_points(Io& io, const GridPoints& grid, const Reconstruction& r
       const auto IGRID = static_cast<std::int32_t>(k + 1);
       const std::span<const float> column = block.column(j);
       const GatheredSeries gathered = gather_series(column, recon.FIRSTYR, buffers.GATHERED, block.none_dropped[j]);
-      const ScaledSeries scaled = scale_series(gathered.values, block.means[j], block.sdevs[j], buffers.SERIES);
+      const ScaledSeries scaled =
+          scale_series(gathered.values, block.means[j], block.sdevs[j], buffers.SERIES, &block.extremes[j]);
       check_series(checks, IGRID, column, recon.FIRSTYR, gathered, scaled);
       write_grid_point(io, {REGION, IGRID, gathered.SFIRSTYR, gathered.SLASTYR, grid.LAT[k], grid.LON[k], recon.FNAME},
                        static_cast<std::int32_t>(gathered.values.size()), buffers.SERIES, buffers.DEPTH);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -71,14 +72,25 @@ constexpr std::size_t exact_float_count = std::size_t{1} << 24;
 // sums are exactly those of its gathered values in order. Columns known to
 // hold only valid values skip the masks.
 void MNSD_columns(const float* columns, std::size_t nyears, std::size_t count, float* means, float* sdevs,
-                  const bool* none_dropped) {
+                  const bool* none_dropped, Extremes* extremes) {
+  const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
   std::size_t c = 0;
   while (count - c >= 4) {
     const std::size_t lanes = count - c >= 16 ? 4 : 1;  // vectors of four columns side by side
     const bool unmasked = none_dropped != nullptr && nyears <= exact_float_count &&
                           std::all_of(none_dropped + c, none_dropped + c + 4 * lanes, [](bool v) { return v; });
-    __m128 sums[4], counts[4], squares[4], mean[4];
-    for (std::size_t v = 0; v < lanes; ++v) sums[v] = counts[v] = squares[v] = _mm_setzero_ps();
+    __m128 sums[4], counts[4], squares[4], mean[4], lows[4], highs[4];
+    for (std::size_t v = 0; v < lanes; ++v) {
+      sums[v] = counts[v] = squares[v] = _mm_setzero_ps();
+      lows[v] = infinity;
+      highs[v] = _mm_sub_ps(_mm_setzero_ps(), infinity);
+    }
+    // The lowest and highest valid value of each lane, a dropped one
+    // counting as +-infinity.
+    const auto extend = [&](std::size_t v, __m128 x, __m128 valid) {
+      lows[v] = _mm_min_ps(lows[v], _mm_or_ps(_mm_and_ps(valid, x), _mm_andnot_ps(valid, infinity)));
+      highs[v] = _mm_max_ps(highs[v], _mm_or_ps(_mm_and_ps(valid, x), _mm_andnot_ps(valid, _mm_sub_ps(_mm_setzero_ps(), infinity))));
+    };
     std::size_t y = 0;
     for (; y + 4 <= nyears; y += 4) {
       for (std::size_t v = 0; v < lanes; ++v) {
@@ -87,10 +99,13 @@ void MNSD_columns(const float* columns, std::size_t nyears, std::size_t count, f
         for (int k = 0; k < 4; ++k) {
           if (unmasked) {
             sums[v] = _mm_add_ps(sums[v], x[k]);
+            lows[v] = _mm_min_ps(lows[v], x[k]);
+            highs[v] = _mm_max_ps(highs[v], x[k]);
           } else {
             const __m128 valid = valid_lanes(x[k]);
             sums[v] = _mm_add_ps(sums[v], _mm_and_ps(x[k], valid));
             counts[v] = _mm_add_ps(counts[v], _mm_and_ps(_mm_set1_ps(1.0f), valid));
+            extend(v, x[k], valid);
           }
         }
       }
@@ -104,6 +119,7 @@ void MNSD_columns(const float* columns, std::size_t nyears, std::size_t count, f
         const __m128 x = four_values(columns + (c + 4 * v) * nyears, nyears, tail, valid);
         sums[v] = _mm_add_ps(sums[v], _mm_and_ps(x, valid));
         counts[v] = _mm_add_ps(counts[v], _mm_and_ps(_mm_set1_ps(1.0f), valid));
+        extend(v, x, valid);
       }
     }
     for (std::size_t v = 0; v < lanes; ++v) mean[v] = _mm_div_ps(sums[v], counts[v]);
@@ -130,6 +146,12 @@ void MNSD_columns(const float* columns, std::size_t nyears, std::size_t count, f
       const __m128 divisor = _mm_add_ps(counts[v], _mm_set1_ps(-1.0f));
       _mm_storeu_ps(means + c + 4 * v, mean[v]);
       _mm_storeu_ps(sdevs + c + 4 * v, _mm_sqrt_ps(_mm_div_ps(squares[v], divisor)));
+      if (extremes != nullptr) {
+        alignas(16) float low[4], high[4];
+        _mm_store_ps(low, lows[v]);
+        _mm_store_ps(high, highs[v]);
+        for (std::size_t k = 0; k < 4; ++k) extremes[c + 4 * v + k] = {low[k], high[k]};
+      }
     }
     c += 4 * lanes;
   }
@@ -142,6 +164,10 @@ void MNSD_columns(const float* columns, std::size_t nyears, std::size_t count, f
       if (!is_dropped(x)) gathered.push_back(x);
     }
     MNSD(gathered, static_cast<std::int32_t>(gathered.size()), means[c], sdevs[c], 0);
+    if (extremes != nullptr && !gathered.empty()) {
+      const auto [low, high] = std::minmax_element(gathered.begin(), gathered.end());
+      extremes[c] = {*low, *high};
+    }
   }
 }
 
@@ -238,14 +264,15 @@ std::pair<float, float> lowest_and_highest(std::span<const float> values) {
 // the series has a usable deviation. A single value, or values that are all
 // equal, have none: every value stands at the mean, so each is handed on as
 // 1.0 (and `into` is filled so).
-bool prepare_scaling(std::span<const float> gathered, std::span<float> into, ScaledSeries& scaled) {
+bool prepare_scaling(std::span<const float> gathered, std::span<float> into, const Extremes* extremes,
+                     ScaledSeries& scaled) {
   const std::size_t n = gathered.size();
   scaled.FACTOR = 0.2f;
   scaled.SERIES = std::span<const float>(into.data(), n);
   if (n == 0) return false;
   // The gathered values are finite numbers: the lowest and the highest
   // are equal exactly when all values are.
-  const auto [low, high] = lowest_and_highest(gathered);
+  const auto [low, high] = extremes != nullptr ? std::pair{extremes->low, extremes->high} : lowest_and_highest(gathered);
   scaled.gathered_low = low;
   scaled.gathered_high = high;
   if (low == high || !(scaled.SDEV > 0.0f) || !std::isfinite(scaled.SDEV) || !std::isfinite(scaled.MEAN)) {
@@ -284,11 +311,12 @@ void search_every_value(std::span<const float> gathered, std::span<float> into, 
 // For two or more values that differ, no standardised value lies below
 // -(n - 1) / sqrt(n), so the factor reaches a level that keeps every value at
 // or above zero within twenty lowerings.
-ScaledSeries scale_series(std::span<const float> gathered, float mean, float sdev, std::span<float> into) {
+ScaledSeries scale_series(std::span<const float> gathered, float mean, float sdev, std::span<float> into,
+                          const Extremes* extremes) {
   ScaledSeries scaled;
   scaled.MEAN = mean;
   scaled.SDEV = sdev;
-  if (!prepare_scaling(gathered, into, scaled)) return scaled;
+  if (!prepare_scaling(gathered, into, extremes, scaled)) return scaled;
   const float lowest = scaled.gathered_low;
   // With a positive deviation and a positive factor each step of the scaling
   // (subtract, divide, multiply, add, each rounded) keeps the order of the

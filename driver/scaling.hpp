@@ -47,15 +47,22 @@ GatheredSeries gather_series(std::span<const float> column, std::int32_t first_y
 // such a gap.
 std::size_t first_gap(std::span<const float> column);
 
+// The lowest and the highest of a series' gathered values.
+struct Extremes {
+  float low = 0, high = 0;
+};
+
 // MNSD of the valid values (those gather_series keeps) of `count` columns
 // at once, column c being columns[c * nyears .. c * nyears + nyears), with a
 // reduction of 0: means[c] and sdevs[c] are what MNSD gives on the column's
 // gathered series, bit for bit. The sums of each column are built in year
 // order as MNSD builds them; the columns are summed side by side.
 // `none_dropped`, where given, tells of each column whether none of its
-// values is dropped, which spares the test of each value.
+// values is dropped, which spares the test of each value. `extremes`, where
+// given, receives the lowest and the highest valid value of each column
+// that has one, found in the same sweep.
 void MNSD_columns(const float* columns, std::size_t nyears, std::size_t count, float* means, float* sdevs,
-                  const bool* none_dropped = nullptr);
+                  const bool* none_dropped = nullptr, Extremes* extremes = nullptr);
 
 // A series scaled around 1.0, and the figures the scaling found.
 struct ScaledSeries {
@@ -71,6 +78,9 @@ struct ScaledSeries {
 // value, or values that are all equal, have no usable deviation: every value
 // stands at the mean and is handed on as 1.0. No values: nothing is scaled,
 // and FACTOR is 0.2.
-ScaledSeries scale_series(std::span<const float> gathered, float mean, float sdev, std::span<float> into);
+// `extremes`, where given, are the lowest and highest gathered value, found
+// by MNSD_columns; otherwise they are looked for here.
+ScaledSeries scale_series(std::span<const float> gathered, float mean, float sdev, std::span<float> into,
+                          const Extremes* extremes = nullptr);
 
 }  // namespace driver

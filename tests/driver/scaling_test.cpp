@@ -1,5 +1,6 @@
 #include "driver/scaling.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -297,9 +298,10 @@ TEST(ScaleSeries, SearchOnTheLowestValueMatchesEveryAttempt) {
 }
 
 // Columns summed side by side against MNSD on each column's gathered series:
-// the same mean and deviation, bit for bit, for every count of columns (the
-// lanes and the columns left over) and for columns with dropped values in
-// any place, no valid value, or one.
+// the same mean and deviation, bit for bit, and the lowest and highest
+// gathered value, for every count of columns (the lanes and the columns left
+// over) and for columns with dropped values in any place, no valid value, or
+// one.
 TEST(MNSD, ColumnsSideBySideMatchOneByOne) {
   std::mt19937 random(3);
   std::normal_distribution<float> value(0.5f, 3.0f);
@@ -323,8 +325,10 @@ TEST(MNSD, ColumnsSideBySideMatchOneByOne) {
         none_dropped[c] = true;
       }
       std::vector<float> means(count), sdevs(count), told_means(count), told_sdevs(count);
-      MNSD_columns(columns.data(), nyears, count, means.data(), sdevs.data());
-      MNSD_columns(columns.data(), nyears, count, told_means.data(), told_sdevs.data(), none_dropped.get());
+      std::vector<Extremes> extremes(count), told_extremes(count);
+      MNSD_columns(columns.data(), nyears, count, means.data(), sdevs.data(), nullptr, extremes.data());
+      MNSD_columns(columns.data(), nyears, count, told_means.data(), told_sdevs.data(), none_dropped.get(),
+                   told_extremes.data());
       EXPECT_EQ(0, std::memcmp(means.data(), told_means.data(), count * sizeof(float)));
       EXPECT_EQ(0, std::memcmp(sdevs.data(), told_sdevs.data(), count * sizeof(float)));
       for (std::size_t c = 0; c < count; ++c) {
@@ -338,6 +342,13 @@ TEST(MNSD, ColumnsSideBySideMatchOneByOne) {
             << nyears << " years, column " << c << " of " << count;
         ASSERT_EQ(std::bit_cast<std::uint32_t>(sdev), std::bit_cast<std::uint32_t>(sdevs[c]))
             << nyears << " years, column " << c << " of " << count;
+        if (gathered.empty()) continue;
+        // Equal values: a zero may come with either sign.
+        const auto [low, high] = std::minmax_element(gathered.begin(), gathered.end());
+        for (const std::vector<Extremes>* e : {&extremes, &told_extremes}) {
+          EXPECT_EQ(*low, (*e)[c].low) << nyears << " years, column " << c << " of " << count;
+          EXPECT_EQ(*high, (*e)[c].high) << nyears << " years, column " << c << " of " << count;
+        }
       }
     }
   }
