@@ -22,8 +22,8 @@ constexpr std::size_t input_block = std::size_t{1} << 16;
 constexpr std::size_t output_block = std::size_t{1} << 18;
 // Blocks of a new version handed to the second thread and not yet written,
 // at most: as many as fit in the budget (five blocks of the usual size),
-// from two to eight. A chronology's series come out in bursts of megabytes, and
-// the writing goes on through the pauses between them.
+// from two to eight. A chronology's series come out in bursts of megabytes,
+// and the writing goes on through the pauses between them.
 constexpr std::size_t behind_budget = std::size_t{2} << 20;
 constexpr std::size_t fewest_behind_blocks = 2;
 constexpr std::size_t most_behind_blocks = 8;
@@ -132,6 +132,7 @@ int FileChannel::close() {
   in_.reset();
   in_capacity_ = 0;
   spares_.clear();
+  ahead_spares_.clear();
   return err;
 }
 
@@ -245,9 +246,11 @@ int FileChannel::fill_from_ahead() {
   ahead_spares_.push_back(std::move(block));
   in_offset_ = unread_at - static_cast<std::int64_t>(begin_);
   if (got == 0) {
-    // The blocks asked for after it lie past the end too.
+    // The blocks asked for after it lie past the end too, unless the file
+    // grew meanwhile: the file is read on from its end as it was seen.
     at_eof_ = true;
     drop_ahead();
+    if (int err = file().seek(in_offset_ + static_cast<std::int64_t>(end_)); err != 0) return err;
   } else {
     start_ahead();
   }
