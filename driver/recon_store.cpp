@@ -83,6 +83,25 @@ ReconStore::ReconStore(std::size_t ngrid)
       next_(ngrid, 0.0f),
       next_counts_(ngrid, 0) {}
 
+ReconStore& ReconStore::operator=(ReconStore&& other) noexcept {
+  if (this == &other) return *this;
+  if (provider_) provider_->wait();
+  ngrid_ = other.ngrid_;
+  rows_per_block_ = other.rows_per_block_;
+  rows_ = other.rows_;
+  next_ = std::move(other.next_);
+  next_counts_ = std::move(other.next_counts_);
+  blocks_ = std::move(other.blocks_);
+  provided_ = other.provided_;
+  made_ahead_ = std::move(other.made_ahead_);
+  provider_ = std::move(other.provider_);
+  return *this;
+}
+
+ReconStore::~ReconStore() {
+  if (provider_) provider_->wait();
+}
+
 ReconStore::Block& ReconStore::block_for_next_row() {
   const std::size_t in_block = rows_ % rows_per_block_;
   if (in_block == 0) {

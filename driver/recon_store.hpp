@@ -35,6 +35,10 @@ constexpr bool widens_block(std::size_t side_values, std::size_t values) { retur
 class ReconStore {
  public:
   explicit ReconStore(std::size_t ngrid = 0);
+  // A store that goes waits until no page of its memory is being provided.
+  ReconStore(ReconStore&&) noexcept = default;
+  ReconStore& operator=(ReconStore&& other) noexcept;
+  ~ReconStore();
 
   // The row of the year record being read: NGRID zeros to read into. Rows
   // are kept in the order of the records.
@@ -92,9 +96,9 @@ class ReconStore {
   // them ready rather than waiting at each first touch while the system
   // gives them zero. `provided_` is how far the last block is asked for.
   std::size_t provided_ = 0;
-  std::unique_ptr<textio::SideWorker> provider_;
   // The block after the last, made once the rows reach the last's end.
   textio::PageMemory made_ahead_;
+  std::unique_ptr<textio::SideWorker> provider_;
 
   std::size_t block_size() const { return rows_per_block_ * ngrid_ * sizeof(std::int16_t); }
 
