@@ -105,7 +105,6 @@ struct ValueSink {
   float* out;
   static constexpr bool keeps_counts = false;
   void* slot(std::size_t i) const { return out + i; }
-  void put_value(std::size_t i, float value) const { out[i] = value; }
   void put_entry(std::size_t i, float value, std::int32_t) const { out[i] = value; }
   void finish(std::size_t from, std::size_t n) const { finish_counts(out + from, n); }
 };
