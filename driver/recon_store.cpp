@@ -123,35 +123,46 @@ void ReconStore::finish_row(Block& block, std::size_t kept_in_block) {
   ++rows_;
 }
 
+// A row into a block of counts, eight values at a time. Packing saturates a
+// lane without a count to some 16-bit number; such a lane is never left so,
+// since a group with any such lane is kept again one value at a time, which
+// overwrites all eight.
+template <class CountsOfFour, class ValueOf>
+void ReconStore::keep_in_groups(Block& block, std::size_t base, CountsOfFour counts_of_four, ValueOf value_of) {
+  std::int16_t* out = static_cast<std::int16_t*>(block.data.get()) + base;
+  const std::size_t n = ngrid_;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m128i fits_low, fits_high;
+    const __m128i low = counts_of_four(i, fits_low);
+    const __m128i high = counts_of_four(i + 4, fits_high);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(low, high));
+    if (_mm_movemask_epi8(_mm_and_si128(fits_low, fits_high)) != 0xFFFF) {
+      for (std::size_t j = i; j < i + 8; ++j) keep_value(block, base + j, value_of(j));
+    }
+  }
+  for (; i < n; ++i) keep_value(block, base + i, value_of(i));
+}
+
 void ReconStore::keep_counted_row() {
   Block& block = block_for_next_row();
   const std::size_t in_block = rows_ % rows_per_block_;
-  const std::size_t n = ngrid_;
-  const std::size_t base = in_block * n;
-  std::int32_t* counts = next_counts_.data();
-  float* values = next_.data();
+  const std::size_t base = in_block * ngrid_;
+  const std::int32_t* counts = next_counts_.data();
+  const float* values = next_.data();
   const auto value_of = [&](std::size_t j) {
     return counts[j] == textio::no_thousandths ? values[j] : from_count(counts[j]);
   };
   if (block.wide) {
     float* out = static_cast<float*>(block.data.get()) + base;
-    for (std::size_t j = 0; j < n; ++j) out[j] = value_of(j);
+    for (std::size_t j = 0; j < ngrid_; ++j) out[j] = value_of(j);
   } else {
-    std::int16_t* out = static_cast<std::int16_t*>(block.data.get()) + base;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-      __m128i fits_low, fits_high;
-      const __m128i low = store_counts_of_four(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + i)), fits_low);
-      const __m128i high =
-          store_counts_of_four(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + i + 4)), fits_high);
-      // As in keep_row: a group with a lane that has no count is kept again
-      // one value at a time.
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(low, high));
-      if (_mm_movemask_epi8(_mm_and_si128(fits_low, fits_high)) != 0xFFFF) {
-        for (std::size_t j = i; j < i + 8; ++j) keep_value(block, base + j, value_of(j));
-      }
-    }
-    for (; i < n; ++i) keep_value(block, base + i, value_of(i));
+    keep_in_groups(
+        block, base,
+        [counts](std::size_t i, __m128i& fits) {
+          return store_counts_of_four(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + i)), fits);
+        },
+        value_of);
   }
   std::fill(next_counts_.begin(), next_counts_.end(), 0);
   finish_row(block, in_block + 1);
@@ -172,26 +183,13 @@ void ReconStore::keep_row() {
   Block& block = block_for_next_row();
   const std::size_t in_block = rows_ % rows_per_block_;
   const float* in = next_.data();
-  const std::size_t n = ngrid_;
-  const std::size_t base = in_block * n;
+  const std::size_t base = in_block * ngrid_;
   if (block.wide) {
-    std::memcpy(static_cast<float*>(block.data.get()) + base, in, n * sizeof(float));
+    std::memcpy(static_cast<float*>(block.data.get()) + base, in, ngrid_ * sizeof(float));
   } else {
-    std::int16_t* out = static_cast<std::int16_t*>(block.data.get()) + base;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-      __m128i fits_low, fits_high;
-      const __m128i low = store_counts_of_four(_mm_loadu_ps(in + i), fits_low);
-      const __m128i high = store_counts_of_four(_mm_loadu_ps(in + i + 4), fits_high);
-      // Packing saturates a lane without a count to some 16-bit number; such
-      // a lane is never left so, since a group with any such lane is kept
-      // again one value at a time, which overwrites all eight.
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(low, high));
-      if (_mm_movemask_epi8(_mm_and_si128(fits_low, fits_high)) != 0xFFFF) {
-        for (std::size_t j = i; j < i + 8; ++j) keep_value(block, base + j, in[j]);
-      }
-    }
-    for (; i < n; ++i) keep_value(block, base + i, in[i]);
+    keep_in_groups(
+        block, base, [in](std::size_t i, __m128i& fits) { return store_counts_of_four(_mm_loadu_ps(in + i), fits); },
+        [in](std::size_t j) { return in[j]; });
   }
   std::fill(next_.begin(), next_.end(), 0.0f);
   finish_row(block, in_block + 1);

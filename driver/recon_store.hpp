@@ -107,6 +107,8 @@ class ReconStore {
   // One value of a block of counts at place `at`: its count, or the side
   // list's count with the value in the list.
   void keep_value(Block& block, std::size_t at, float x);
+  template <class CountsOfFour, class ValueOf>
+  void keep_in_groups(Block& block, std::size_t base, CountsOfFour counts_of_four, ValueOf value_of);
   // Ends keeping a row, the block's `kept_in_block`-th.
   void finish_row(Block& block, std::size_t kept_in_block);
   void widen(Block& block, std::size_t rows_in_block);

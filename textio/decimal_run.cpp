@@ -232,10 +232,16 @@ inline __m128i signs_of_four(const TwoFields& first, const TwoFields& second) {
 // Eight fields from `f`: their values into the sink's places at..at+8 and
 // true, or false (with the sink untouched) when any of the 64 bytes breaks
 // the field shape, or, for counts, when one of them is "-0.000".
+// The classes of the 64 bytes from `f`, as four pairs of fields; false when
+// any byte breaks the field shape.
+inline bool classify_eight(const char* f, TwoFields parts[4]) {
+  for (int i = 0; i < 4; ++i) parts[i] = classify(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 16 * i)));
+  return parts[0].valid && parts[1].valid && parts[2].valid && parts[3].valid;
+}
+
 inline bool eight_fields(const char* f, const ValueSink& sink, std::size_t at) {
-  const auto load = [f](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + i)); };
-  const TwoFields parts[4] = {classify(load(0)), classify(load(16)), classify(load(32)), classify(load(48))};
-  if (!(parts[0].valid && parts[1].valid && parts[2].valid && parts[3].valid)) return false;
+  TwoFields parts[4];
+  if (!classify_eight(f, parts)) return false;
   for (int half = 0; half < 2; ++half) {
     const TwoFields& first = parts[2 * half];
     const TwoFields& second = parts[2 * half + 1];
@@ -248,9 +254,8 @@ inline bool eight_fields(const char* f, const ValueSink& sink, std::size_t at) {
 }
 
 inline bool eight_fields(const char* f, const CountSink& sink, std::size_t at) {
-  const auto load = [f](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + i)); };
-  const TwoFields parts[4] = {classify(load(0)), classify(load(16)), classify(load(32)), classify(load(48))};
-  if (!(parts[0].valid && parts[1].valid && parts[2].valid && parts[3].valid)) return false;
+  TwoFields parts[4];
+  if (!classify_eight(f, parts)) return false;
   __m128i k[2], negative_zero[2];
   for (int half = 0; half < 2; ++half) {
     const TwoFields& first = parts[2 * half];
