@@ -108,7 +108,9 @@ double_click() {
   local pid=$!
   exec 3> "$work/$name.in"
   printf '%s\n' "${answers[@]}" >&3
-  for _ in $(seq 1 300); do
+  # Up to 300 s for the text: a net against a hang, far beyond what a run
+  # of the example takes under the emulator on a slow, busy machine.
+  for _ in $(seq 1 3000); do
     grep -qF "$waiting" "$work/$name.out" 2> /dev/null && break
     sleep 0.1
   done

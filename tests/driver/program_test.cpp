@@ -34,6 +34,7 @@
 #include "tests/support/dialogue_text.hpp"
 #include "tests/support/platform.hpp"
 #include "tests/support/scratch_dir.hpp"
+#include "tests/support/slowdown.hpp"
 
 namespace {
 
@@ -440,7 +441,10 @@ TEST_F(Program, ExitStatusesOfTheOtherEnds) {
   }
 }
 
-constexpr std::size_t fifty_megabytes = 50'000'000;
+// Lines of 50 MB natively; in a slower build lines of 8 MB, which still
+// outrun every block the program reads a file or the console in, and the
+// size from which a file is read ahead.
+constexpr std::size_t long_line_bytes = test_support::heavy_size(50'000'000, 8'000'000);
 
 TEST_F(Program, FiftyMegabyteLinesOfTheSmallRun) {
   // One line of the small run at a time goes on for 50 MB: the title line,
@@ -463,8 +467,8 @@ TEST_F(Program, FiftyMegabyteLinesOfTheSmallRun) {
   const std::string xy_not_found = "\n Corvane coordinate file not found. Try again or / to exit.\n";
   auto lengthened = [](std::string line) {
     constexpr std::string_view chunk = " 7.25 abc 1.2.3 ,, 9*8 NaN x/y 1e99 -";
-    line.reserve(fifty_megabytes + chunk.size());
-    while (line.size() < fifty_megabytes) line += chunk;
+    line.reserve(long_line_bytes + chunk.size());
+    while (line.size() < long_line_bytes) line += chunk;
     return line;
   };
   auto joined = [](const std::vector<std::string>& lines) {
@@ -484,8 +488,8 @@ TEST_F(Program, FiftyMegabyteLinesOfTheSmallRun) {
       case Long::title: recon[0] = lengthened(recon[0]); break;
       case Long::coordinate_record: xy[0] = lengthened(xy[0]); break;
       case Long::year_record: recon[1] = lengthened(recon[1]); break;
-      case Long::file_answer: answers.insert(answers.begin(), "nothing" + std::string(fifty_megabytes, 'x')); break;
-      case Long::region_answer: answers[3] = "SW" + std::string(fifty_megabytes, 'x'); break;
+      case Long::file_answer: answers.insert(answers.begin(), "nothing" + std::string(long_line_bytes, 'x')); break;
+      case Long::region_answer: answers[3] = "SW" + std::string(long_line_bytes, 'x'); break;
     }
     write_file(work_ / "xy.txt", joined(xy));
     write_file(work_ / "recon.txt", joined(recon));
@@ -510,7 +514,7 @@ TEST_F(Program, FiftyMegabyteLinesOfTheSmallRun) {
         c.line == Long::file_answer
             ? "fauxcrn: warning: the file name typed is longer than 40 characters and is cut to 'nothing" +
                   std::string(33, 'x') + "'; the whole name typed is 'nothing" + std::string(193, 'x') + "...' (" +
-                  std::to_string(fifty_megabytes + 7) + " characters)\n"
+                  std::to_string(long_line_bytes + 7) + " characters)\n"
             : "";
     EXPECT_EQ(cut + extra + extra + small_gap_warning, e.err);
     EXPECT_EQ(c.line == Long::file_answer ? inserted(console, ask_xy, xy_not_found + ask_xy) : console, e.out);
@@ -520,11 +524,12 @@ TEST_F(Program, FiftyMegabyteLinesOfTheSmallRun) {
 }
 
 TEST_F(Program, FiftyMegabyteYearRecordOfFiftyThousandGridPoints) {
-  // The same three years of 50000 grid points, once written compactly and
-  // once with every value of the first year widened to 1000 characters:
-  // blanks before it, zeros after its last decimal, or zeros before its
-  // first digit. Both runs must give the same console and the same files.
-  constexpr int ngrid = 50000;
+  // The same three years of 50000 grid points (8000 in a slower build), once
+  // written compactly and once with every value of the first year widened to
+  // 1000 characters: blanks before it, zeros after its last decimal, or zeros
+  // before its first digit. Both runs must give the same console and the same
+  // files.
+  constexpr int ngrid = static_cast<int>(test_support::heavy_size(50000, 8000));
   constexpr std::size_t width = 1000;
   std::string xy;
   for (int k = 0; k < ngrid; ++k)
@@ -573,13 +578,15 @@ TEST_F(Program, FiftyMegabyteYearRecordOfFiftyThousandGridPoints) {
     compact += "\n";
     wide += "\n";
   }
-  ASSERT_GE(wide.size(), fifty_megabytes);
+  ASSERT_GE(wide.size(), long_line_bytes);
 
   const std::string answers = "xy.txt\n1\nrecon.txt\nSW\n\n";
   write_file(work_ / "recon.txt", compact);
   const Exit expected = run(answers);
   ASSERT_EQ(0, expected.status) << expected.err;
-  EXPECT_NE(std::string::npos, expected.out.find(" Number of grid points read in: 50000\n"));
+  const std::string count = std::to_string(ngrid);
+  EXPECT_NE(std::string::npos,
+            expected.out.find(" Number of grid points read in: " + std::string(5 - count.size(), ' ') + count + "\n"));
   EXPECT_NE(std::string::npos, expected.out.find(" Corvane reconstructions read:   1901  1903     3\n"));
   EXPECT_EQ(std::size_t{ngrid}, expect_complete_outputs(expected));
   const std::string headers = read_file(work_ / "SW_Recon_Headers.txt");

@@ -32,6 +32,7 @@
 #include "tests/support/child_run.hpp"
 #include "tests/support/platform.hpp"
 #include "tests/support/scratch_dir.hpp"
+#include "tests/support/slowdown.hpp"
 
 namespace {
 
@@ -116,7 +117,7 @@ Child start(const fs::path& dir, const std::vector<std::string>& args, Limits li
     }
     ::umask(022);
     ::unsetenv("UMASK");
-    ::alarm(60);
+    ::alarm(test_support::scaled_seconds(60));  // a net against a hang
     std::vector<std::string> argv{"fauxcrn"};
     argv.insert(argv.end(), args.begin(), args.end());
     test_support::exec_program(fd_program, argv);
@@ -291,8 +292,10 @@ TEST_F(Replace, KilledRunLeavesEachOutputOldOrNew) {
   put_dataset(work_, 1000, 500, 1);
 
   // Kills fall anywhere up to well after the longest of two whole runs, so
-  // that some fall before the end of the run and some after, also on a busy
-  // machine.
+  // that some fall before the end of the run and some after. On a busy
+  // machine a run may take much more or less than the two measured: past the
+  // first 24 kills, the span of the kills grows while no kill fell after the
+  // end and shrinks while none fell before it, until both were seen.
   std::chrono::steady_clock::duration whole_run{};
   for (int i = 0; i < 2; ++i) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -300,12 +303,13 @@ TEST_F(Replace, KilledRunLeavesEachOutputOldOrNew) {
     whole_run = std::max(whole_run, std::chrono::steady_clock::now() - t0);
   }
   std::mt19937 gen(20261217);
-  std::uniform_int_distribution<long long> when(0, std::chrono::duration_cast<std::chrono::microseconds>(whole_run).count() * 3);
+  double span = 3.0 * std::chrono::duration_cast<std::chrono::microseconds>(whole_run).count();
   int old_seen = 0, new_seen = 0;
-  for (int i = 0; i < 24; ++i) {
+  for (int i = 0; i < 24 || (i < 240 && (old_seen == 0 || new_seen == 0)); ++i) {
+    if (i >= 24) span *= new_seen == 0 ? 1.25 : old_seen == 0 ? 0.8 : 1.0;
     for (const char* name : {"!XX.CRN", "XX_Recon_Headers.txt"}) write_file(work_ / name, old.at(name));
     Child child = start(work_, convert);
-    std::this_thread::sleep_for(std::chrono::microseconds(when(gen)));
+    std::this_thread::sleep_for(std::chrono::microseconds(std::llround(std::uniform_real_distribution<double>(0, span)(gen))));
     kill_now(child);
     (void)finish(child);
     for (const auto& [name, bytes] : files_in(work_)) {

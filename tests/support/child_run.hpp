@@ -44,6 +44,7 @@
 
 #include "tests/support/platform.hpp"
 #include "tests/support/scratch_dir.hpp"
+#include "tests/support/slowdown.hpp"
 
 namespace test_support {
 
@@ -69,7 +70,10 @@ struct ChildRun {
   bool out_closed = false;
   std::filesystem::path dir;      // its working directory; empty: the test's
   bool fixed_settings = true;     // umask and environment as above
-  unsigned seconds = 60;          // killed by SIGALRM after that long; 0: no limit
+  // Killed by SIGALRM after that long in a native build (longer in a slower
+  // one: scaled_seconds); 0: no limit. A net against a hang, far above what
+  // a case takes.
+  unsigned seconds = 60;
   std::uint64_t memory_bytes = 0; // limit of its address space; 0: none
   bool as_nobody = false;         // under the superuser, runs as "nobody"
   bool streams_closed = false;    // started without standard input, output and error
@@ -145,7 +149,7 @@ inline ChildExit run_child(const ChildRun& run, const std::function<int()>& body
       ::setenv("TZ", "UTC0", 1);
       ::setenv("LC_ALL", "C", 1);
     }
-    if (run.seconds > 0) ::alarm(run.seconds);
+    if (run.seconds > 0) ::alarm(scaled_seconds(run.seconds));
     if (run.memory_bytes > 0) {
       const struct rlimit limit {static_cast<rlim_t>(run.memory_bytes), static_cast<rlim_t>(run.memory_bytes)};
       if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(123);
@@ -306,7 +310,7 @@ inline StartedChild start_child(const ChildRun& run) {
                                         : inheritable(streams / "stderr", GENERIC_WRITE, CREATE_ALWAYS);
   if (run.streams_closed) write_file(streams / "stderr", "");
   child.read_out_ = run.out_path.empty() && !run.out_closed && !run.streams_closed;
-  child.seconds_ = run.seconds;
+  child.seconds_ = scaled_seconds(run.seconds);
   EXPECT_NE(child.in_, INVALID_HANDLE_VALUE);
   EXPECT_TRUE(out != INVALID_HANDLE_VALUE || run.out_closed || run.streams_closed) << run.out_path;
   EXPECT_TRUE(err != INVALID_HANDLE_VALUE || run.streams_closed);
