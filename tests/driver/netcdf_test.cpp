@@ -36,6 +36,7 @@
 #include "tests/support/command.hpp"
 #include "tests/support/platform.hpp"
 #include "tests/support/scratch_dir.hpp"
+#include "tests/support/slowdown.hpp"
 
 namespace driver {
 namespace {
@@ -385,6 +386,13 @@ void write_text(const Grid& grid, const fs::path& xy, const fs::path& recon) {
 
 class NetcdfEquivalence : public NetcdfTest {};
 
+// The side of a square grid larger than one read of its values: 1024 cells
+// natively, 660 in a slower build, whose 1.7 MB of floats a year still
+// outrun a read from the file (1 MB), and a read through the library (8 MB)
+// within five years.
+constexpr std::size_t large_side = test_support::heavy_size(1024, 660);
+constexpr std::size_t years_beyond_a_library_read = test_support::heavy_size(3, 5);
+
 TEST_F(NetcdfEquivalence, SameChronologiesAsTheColumnTextOfTheSameNumbers) {
   const std::string fill = "    pdsi:_FillValue = -9999.f ;\n";
   const GridCase cases[] = {
@@ -407,12 +415,12 @@ TEST_F(NetcdfEquivalence, SameChronologiesAsTheColumnTextOfTheSameNumbers) {
       {"netCDF-4, compressed", Layout::lat_lon, "float", "nc4", 5, 7, 12, 30, 0.5, -115, 0.5,
        fill + "    pdsi:_DeflateLevel = 4 ;\n", "_"},
       // Read some years at a time: the last read holds fewer years than the others.
-      {"a grid larger than one read of its values", Layout::time_last, "float", "classic", 1024, 1024, 3, -30, 0.0625,
-       -100, 0.0625, fill, "_", GridCase::Time::years_since, false, 331},
+      {"a grid larger than one read of its values", Layout::time_last, "float", "classic", large_side, large_side,
+       years_beyond_a_library_read, -30, 0.0625, -100, 0.0625, fill, "_", GridCase::Time::years_since, false, 331},
       // Series that end before the last read of years: the cells with values
       // are not all known from the last years, and the file is read again.
       {"series that end before the last years, read straight from the file", Layout::lat_lon, "float", "classic",
-       1024, 1024, 5, -30, 0.0625, -100, 0.0625, fill, "_", GridCase::Time::years_since, false, 331},
+       large_side, large_side, 5, -30, 0.0625, -100, 0.0625, fill, "_", GridCase::Time::years_since, false, 331},
   };
   for (const GridCase& g : cases) {
     SCOPED_TRACE(g.what);
@@ -656,7 +664,8 @@ TEST_F(NetcdfValues, ReadStraightFromTheFileAsTheLibraryReadsThem) {
        0.5, 60, 0.5, "    pdsi:_FillValue = -9999. ;\n", "-9999", GridCase::Time::noleap_days, true},
       {"floats over an unlimited time axis, CDF-1", Layout::with_level, "float", "classic", 3, 5, 9, 45, 0.5, 10, 0.5,
        fill, "_", GridCase::Time::years_since, true},
-      {"a grid larger than one read of its values", Layout::lat_lon, "float", "classic", 1024, 1024, 5, -30, 0.0625,
+      {"a grid larger than one read of its values", Layout::lat_lon, "float", "classic", large_side, large_side, 5,
+       -30, 0.0625,
        -100, 0.0625, fill, "_", GridCase::Time::years_since, false, 331},
   };
   for (const GridCase& g : cases) {

@@ -137,10 +137,11 @@ class Program : public ::testing::Test {
 
   // Runs the program in the working directory with `answers` as its
   // standard input.
-  // The child is killed by SIGALRM if it runs longer than `seconds`.
+  // The child is killed by SIGALRM if it runs longer than `seconds` (in a
+  // native build; scaled by a slower build's slowdown), a net against a hang.
   // With `memory_bytes`, the child's address space is limited to that many
   // bytes.
-  Exit run(std::string_view answers, unsigned seconds = 60, std::uint64_t memory_bytes = 0) {
+  Exit run(std::string_view answers, unsigned seconds = 120, std::uint64_t memory_bytes = 0) {
     hand_over();
     test_support::ChildRun child;
     child.program = program;

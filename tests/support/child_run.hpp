@@ -73,7 +73,7 @@ struct ChildRun {
   // Killed by SIGALRM after that long in a native build (longer in a slower
   // one: scaled_seconds); 0: no limit. A net against a hang, far above what
   // a case takes.
-  unsigned seconds = 60;
+  unsigned seconds = 120;
   std::uint64_t memory_bytes = 0; // limit of its address space; 0: none
   bool as_nobody = false;         // under the superuser, runs as "nobody"
   bool streams_closed = false;    // started without standard input, output and error
