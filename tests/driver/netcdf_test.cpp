@@ -665,8 +665,7 @@ TEST_F(NetcdfValues, ReadStraightFromTheFileAsTheLibraryReadsThem) {
       {"floats over an unlimited time axis, CDF-1", Layout::with_level, "float", "classic", 3, 5, 9, 45, 0.5, 10, 0.5,
        fill, "_", GridCase::Time::years_since, true},
       {"a grid larger than one read of its values", Layout::lat_lon, "float", "classic", large_side, large_side, 5,
-       -30, 0.0625,
-       -100, 0.0625, fill, "_", GridCase::Time::years_since, false, 331},
+       -30, 0.0625, -100, 0.0625, fill, "_", GridCase::Time::years_since, false, 331},
   };
   for (const GridCase& g : cases) {
     SCOPED_TRACE(g.what);
