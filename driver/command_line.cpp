@@ -41,7 +41,7 @@ constexpr std::string_view help_text =
     "  --variable NAME  the variable of the NetCDF file; needed only where the\n"
     "                   file holds more than one over time and two horizontal axes\n"
     "  --region ID      the region id: at most 2 characters, neither \"/\" nor a\n"
-    "                   control character\n"
+    "                   control character, not beginning with \".\"\n"
     "  --out-dir DIR    an existing directory for the output files (default: the\n"
     "                   working directory)\n"
     "  --quiet          nothing on standard output; messages about a run that\n"
@@ -108,6 +108,7 @@ std::string take_value(BatchOptions& b, Field field, std::string_view value) {
       // The id is not echoed: it may hold control characters.
       if (value.size() > 2) return "a region id has at most 2 characters";
       if (!region_id_allowed(value)) return region_id_refused();
+      if (region_id_hides_files(value)) return region_id_hidden_files();
       b.region = value;
       return {};
     case Field::out_dir:
@@ -172,13 +173,15 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
 }
 
 int run_command_line(std::span<const std::string_view> args, std::istream& in, std::ostream& out,
-                     std::ostream& err) {
+                     std::ostream& err, const textio::FileIdentity& console_file) {
   const CommandLine cl = parse_command_line(args);
+  textio::IoSettings settings = textio::IoSettings::from_environment();
+  settings.console_file = console_file;
   switch (cl.action) {
     case CommandLine::Action::dialogue:
-      return run_fauxcrn(in, out, err);
+      return run_fauxcrn(in, out, err, settings);
     case CommandLine::Action::batch:
-      return run_fauxcrn(cl.batch, out, err);
+      return run_fauxcrn(cl.batch, out, err, settings);
     case CommandLine::Action::help:
       out << usage << help_text;
       if (!netcdf_supported()) out << "\nThis fauxcrn was built without NetCDF support: --netcdf is refused.\n";

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "driver/batch.hpp"
+#include "textio/file_system.hpp"
 
 namespace driver {
 
@@ -30,8 +31,9 @@ CommandLine parse_command_line(std::span<const std::string_view> args);
 
 // The whole program: reads the command line and runs what it asks for.
 // Returns the exit status: that of the run, 0 after --help or --version, 2
-// for a usage error (its message and the usage on `err`).
+// for a usage error (its message and the usage on `err`). `console_file` is
+// the file that `out` writes into, when that is a regular file.
 int run_command_line(std::span<const std::string_view> args, std::istream& in, std::ostream& out,
-                     std::ostream& err);
+                     std::ostream& err, const textio::FileIdentity& console_file = {});
 
 }  // namespace driver

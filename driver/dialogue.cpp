@@ -3,6 +3,7 @@
 #include <string>
 
 #include "driver/console_lines.hpp"
+#include "driver/error_line.hpp"
 #include "driver/region_id.hpp"
 #include "textio/blank.hpp"
 
@@ -61,9 +62,14 @@ void DialogueAnswers::open_input(Io& io, int unit, const InputFile& file, std::s
     ask(io, file.question, name);
     tell_about_name(io, io.last_line(textio::console_unit).text, name);
     if (name[0] == '/') io.stop();
+    if (const std::string path(textio::file_name_of(typed)); io.console_writes_into(path)) {
+      if (held_ != nullptr) held_->drop();
+      io.stop(error_line(standard_output_is_input, path), exit_bad_input);
+    }
     if (io.open(unit, typed, textio::OpenStatus::input, textio::on_error)) break;
     say(io, file.not_found, true);
   }
+  if (held_ != nullptr && file.kind == InputFile::Kind::reconstruction) (void)held_->release();
   io.write(textio::console_unit, echo, {file.opened, typed});
 }
 
@@ -82,7 +88,12 @@ void DialogueAnswers::order(Io& io, std::span<char> order) {
 void DialogueAnswers::region(Io& io, std::span<char> region) {
   for (;;) {
     ask(io, "For header, enter your 2-character region id", region);
-    if (region_id_allowed(std::string_view(region.data(), region.size()))) return;
+    const std::string_view id(region.data(), region.size());
+    if (region_id_allowed(id)) {
+      // The dialogue takes the id as it always has, and says what it does.
+      if (region_id_hides_files(id)) io.note("fauxcrn: warning: " + region_id_hidden_files());
+      return;
+    }
     say(io, region_id_refused());
   }
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "driver/answers.hpp"
+#include "textio/held_output.hpp"
 #include "textio/io.hpp"
 
 namespace driver {
@@ -28,6 +29,10 @@ void ask(textio::Io& io, std::string_view question, std::span<char> answer);
 //   character.
 class DialogueAnswers final : public Answers {
  public:
+  // `held`, where not null, holds the console's output until the input files
+  // are open: it is released then, or dropped when an input is the file that
+  // it is written into.
+  explicit DialogueAnswers(textio::HeldOutputBuffer* held = nullptr) : held_(held) {}
   bool is_dialogue() const override { return true; }
   void open_input(textio::Io& io, int unit, const InputFile& file, std::span<char> name) override;
   // The typed name: the field without the blanks around it, the name that
@@ -40,6 +45,9 @@ class DialogueAnswers final : public Answers {
   [[noreturn]] void stop_on_bad_input(textio::Io& io, const InputFile& file, const textio::Layout& layout,
                                       std::span<const textio::Value> line,
                                       std::string_view message) override;
+
+ private:
+  textio::HeldOutputBuffer* held_;
 };
 
 }  // namespace driver

@@ -14,4 +14,7 @@ inline std::string error_line(std::string_view what, std::string_view file = {},
   return textio::error_line("fauxcrn", what, file, line);
 }
 
+// Why an input that standard output is redirected into is refused.
+inline constexpr std::string_view standard_output_is_input = "standard output is redirected into this input file";
+
 }  // namespace driver

@@ -10,6 +10,7 @@
 
 #include "driver/command_line.hpp"
 #include "textio/file_stream.hpp"
+#include "textio/file_system.hpp"
 #include "textio/program_start.hpp"
 
 int main(int argc, char** argv) {
@@ -20,5 +21,5 @@ int main(int argc, char** argv) {
   textio::StandardOutput out;
   const std::vector<std::string> arguments = textio::program_arguments(argc, argv);
   const std::vector<std::string_view> args(arguments.begin(), arguments.end());
-  return driver::run_command_line(args, std::cin, out.stream(), std::cerr);
+  return driver::run_command_line(args, std::cin, out.stream(), std::cerr, textio::standard_output_file());
 }

@@ -12,6 +12,8 @@ namespace driver {
 
 void read_netcdf_input(textio::Io& io, const NetcdfChoice& choice, DataChecks& checks, GridPoints& grid,
                        Reconstruction& recon) {
+  // No output may be the file read, under whatever name.
+  io.count_as_input(choice.file);
   NetcdfSummary summary;
   const NetcdfRead read = read_netcdf_grid({choice.file, {}}, choice.variable, grid, recon, summary);
   switch (read.status) {

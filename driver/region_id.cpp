@@ -25,4 +25,10 @@ bool region_id_allowed(std::string_view id) {
   });
 }
 
+bool region_id_hides_files(std::string_view id) { return id.starts_with('.'); }
+
+std::string region_id_hidden_files() {
+  return "a region id beginning with \".\" makes the headers file a hidden file";
+}
+
 }  // namespace driver

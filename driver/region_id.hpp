@@ -18,4 +18,12 @@ std::string region_id_refused();
 // other character are fine, as is an empty id.
 bool region_id_allowed(std::string_view id);
 
+// True when `id` begins with a dot: the headers file, whose name begins with
+// the id, would then be a hidden file that a listing of the folder leaves out.
+bool region_id_hides_files(std::string_view id);
+
+// The line that tells why such an id is refused (batch mode) or what it does
+// (the dialogue).
+std::string region_id_hidden_files();
+
 }  // namespace driver

@@ -20,6 +20,7 @@
 #include "driver/scaling.hpp"
 #include "driver/series_checks.hpp"
 #include "textio/discard_stream.hpp"
+#include "textio/held_output.hpp"
 
 namespace driver {
 
@@ -115,9 +116,19 @@ int run(Io& io, Answers& answers) {
 }  // namespace
 
 int run_fauxcrn(std::istream& in, std::ostream& out, std::ostream& err, textio::IoSettings settings) {
-  Io io(in, out, err, settings);
-  DialogueAnswers answers;
-  return run(io, answers);
+  // Standard output redirected into a file: what the dialogue shows is held
+  // until its input files are open, so that none of it is written into an
+  // input that is that file.
+  textio::HeldOutput held(out, settings.console_file != textio::FileIdentity{});
+  int status = 0;
+  {
+    Io io(in, held, err, settings);
+    DialogueAnswers answers(&held.buffer());
+    status = run(io, answers);
+  }
+  // A run that ended before its inputs were open shows what it said.
+  (void)held.buffer().release();
+  return status;
 }
 
 int run_fauxcrn(const BatchOptions& options, std::ostream& out, std::ostream& err,
@@ -133,6 +144,14 @@ int run_fauxcrn(const BatchOptions& options, std::ostream& out, std::ostream& er
                             (error != 0 ? textio::system_error_text(error) : std::string("Not a directory")),
                         options.out_dir)
           << '\n';
+      return exit_bad_input;
+    }
+  }
+  // Standard output redirected into an input would be written into it, and
+  // read back as data: refused before a byte is written.
+  for (const std::string* input : {&options.coordinates, &options.reconstruction, &options.netcdf.file}) {
+    if (!input->empty() && textio::leads_to(*input, settings.console_file)) {
+      err << error_line(standard_output_is_input, *input) << '\n';
       return exit_bad_input;
     }
   }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "textio/held_output.hpp"
 #include "textio/side_worker.hpp"
 
 namespace textio {
@@ -166,7 +167,9 @@ int FileStreamBuffer::sync() {
 }
 
 int stream_error(const std::ostream& stream) {
-  const auto* buffer = dynamic_cast<const FileStreamBuffer*>(stream.rdbuf());
+  const std::streambuf* writer = stream.rdbuf();
+  if (const auto* held = dynamic_cast<const HeldOutputBuffer*>(writer)) writer = held->target();
+  const auto* buffer = dynamic_cast<const FileStreamBuffer*>(writer);
   return buffer != nullptr && buffer->error() != 0 ? buffer->error() : EIO;
 }
 

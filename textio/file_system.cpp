@@ -55,6 +55,18 @@ int NewVersion::begin(const std::string& path, unsigned create_mode) {
   return err;
 }
 
+bool leads_to(const std::string& path, const FileIdentity& file) {
+  if (file.device == 0 && file.inode == 0) return false;
+  FileFacts facts;
+  return file_facts(path, facts) == 0 && facts.kind != FileKind::missing && facts.identity == file;
+}
+
+FileIdentity standard_output_file() {
+  FileFacts facts;
+  if (SystemFile::standard_output().facts(facts) != 0 || facts.kind != FileKind::regular) return {};
+  return facts.identity;
+}
+
 int put_in_place_together(std::span<NewVersion* const> versions, std::size_t& failed) {
   if (versions.empty()) return 0;
   const PlacementLock lock(*versions.front());

@@ -53,6 +53,15 @@ struct FileFacts {
 // empty identity then).
 int file_facts(const std::string& path, FileFacts& facts);
 
+// Whether `path` leads to the existing file `file` (false for an empty
+// identity, or a path that leads nowhere).
+bool leads_to(const std::string& path, const FileIdentity& file);
+
+// The identity of the file that the process's standard output writes into,
+// when that is a regular file; an empty identity for a terminal, a pipe, a
+// device or a closed stream, none of which can be an input of the run.
+FileIdentity standard_output_file();
+
 // An open file: a handle of the system, closed when the object goes.
 class SystemFile {
  public:

@@ -344,6 +344,11 @@ const Io::OpenedFile* Io::opened_as(const std::string& path) const {
   return nullptr;
 }
 
+void Io::count_as_input(const std::string& path) {
+  FileFacts facts;
+  if (file_facts(path, facts) == 0 && facts.kind != FileKind::missing) opened_.push_back({facts.identity, path, false});
+}
+
 void Io::rewind(int unit) {
   FileChannel* ch = channel(unit);
   if (ch == nullptr) fail_system(Op::rewind, unit, EBADF);

@@ -51,6 +51,10 @@ struct IoSettings {
   // Whether the failure report asks the user to press Return and waits for
   // it; a run with nobody at the console ends at once.
   bool report_waits = true;
+  // The file that the console's output is written into, when it is a regular
+  // file (standard output redirected to a file); empty otherwise. No input
+  // of the run may be that file.
+  FileIdentity console_file{};
   // Taken from the environment variables TABSIZE and UMASK.
   static IoSettings from_environment();
 };
@@ -171,6 +175,13 @@ class Io {
   // The file this run opened that `path` leads to (the same file under any
   // name: a link, another path), or nullptr when it opened no such file.
   const OpenedFile* opened_as(const std::string& path) const;
+  // Counts a file that the run reads without a channel (a NetCDF file) among
+  // the files it opened for input, so that no output may be that file.
+  void count_as_input(const std::string& path);
+  // Whether `path` leads to the file that the console's output is written
+  // into: reading it as an input would read the run's own console text, and
+  // the console would write into the input.
+  bool console_writes_into(const std::string& path) const { return leads_to(path, settings_.console_file); }
   void rewind(int unit);
   void backspace(int unit);
 

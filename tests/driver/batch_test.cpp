@@ -313,6 +313,8 @@ TEST_F(Batch, UsageErrors) {
        "--region: a region id has at most 2 characters"},
       {{"--coords", "xy.txt", "--order", "1", "--recon", "recon.txt", "--region", "/"}, "--region: " + region_refused},
       {{"--coords", "xy.txt", "--order", "1", "--recon", "recon.txt", "--region=S\t"}, "--region: " + region_refused},
+      {{"--coords", "xy.txt", "--order", "1", "--recon", "recon.txt", "--region", ".."},
+       "--region: a region id beginning with \".\" makes the headers file a hidden file"},
   };
   put_small(work_);
   for (const Case& c : cases) {

@@ -875,6 +875,51 @@ TEST_F(NetcdfBadFiles, EndTheRunWithAMessageAndNoFiles) {
 // ---------------------------------------------------------------------------
 // The command line
 
+// The NetCDF file is an input like the column text files: no output may be
+// it, under any name, and the run ends before anything is written.
+TEST_F(NetcdfBadFiles, OutputThatIsTheNetcdfFileEndsTheRun) {
+  const std::string cdl = timed_cdl("time", "  int time(time) ;\n    time:units = \"years\" ;\n", "1850, 1851");
+  struct Case {
+    const char* what;
+    std::function<fs::path(const fs::path& out)> file;  // the NetCDF file, given the output directory
+    std::string message;
+  };
+  const Case cases[] = {
+      {"the chronology a symbolic link to it",
+       [&](const fs::path& out) {
+         const fs::path nc = make_file("g.nc", cdl);
+         fs::create_symlink(nc, out / "!SW.CRN");
+         return nc;
+       },
+       "/!SW.CRN' is the input file '"},
+      {"the header listing a hard link to it",
+       [&](const fs::path& out) {
+         const fs::path nc = make_file("g.nc", cdl);
+         fs::create_hard_link(nc, out / "SW_Recon_Headers.txt");
+         return nc;
+       },
+       "/SW_Recon_Headers.txt' is the input file '"},
+      {"the file named as the chronology, by another spelling",
+       [&](const fs::path& out) {
+         fs::copy_file(make_file("g.nc", cdl), out / "!SW.CRN");
+         return out / "." / "!SW.CRN";
+       },
+       "/!SW.CRN' is the input file '"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path out = dir_ / "out";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const fs::path nc = c.file(out);
+    const std::string before = read_file(nc);
+    const Converted r = convert(netcdf_options(nc), out);
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+    EXPECT_EQ(before, read_file(nc));
+  }
+}
+
 TEST(NetcdfCommandLine, NetcdfTakesThePlaceOfTheTextFiles) {
   if (!netcdf_supported()) GTEST_SKIP() << "this build reads no NetCDF files";
   struct Case {

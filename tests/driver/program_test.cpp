@@ -387,6 +387,58 @@ TEST_F(Program, InputThatCannotBeOpenedIsNotFoundAndAskedForAgain) {
   }
 }
 
+// Standard output redirected into an input file would write the run's
+// console text into it and read it back as data: the run ends with exit 1
+// and a message naming the file, and the file keeps its bytes. In the
+// dialogue the console text is held until the inputs are open, so that not
+// even the introduction reaches the file.
+TEST_F(Program, StandardOutputIntoAnInputIsRefused) {
+  const struct {
+    const char* what;
+    const char* into;
+    std::vector<std::string> argv;
+  } cases[] = {
+      {"dialogue, the coordinate file", "xy.txt", {"fauxcrn"}},
+      {"dialogue, the reconstruction file", "recon.txt", {"fauxcrn"}},
+      {"batch mode, the reconstruction file", "recon.txt",
+       {"fauxcrn", "--coords", "xy.txt", "--order", "1", "--recon", "./recon.txt", "--region", "SW"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh_work();
+    put_small();
+    const std::string before = read_file(work_ / c.into);
+    hand_over();
+    test_support::ChildRun child;
+    child.program = program;
+    child.argv = c.argv;
+    child.input = "xy.txt\n1\nrecon.txt\nSW\n\n";
+    child.dir = work_;
+    child.out_path = work_ / c.into;
+    child.as_nobody = true;
+    const Exit e = test_support::run_child(child);
+    EXPECT_EQ(1, e.status);
+    EXPECT_NE(std::string::npos, e.err.find(": standard output is redirected into this input file\n")) << e.err;
+    EXPECT_EQ(before, read_file(work_ / c.into));
+    EXPECT_FALSE(fs::exists(work_ / "!SW.CRN"));
+  }
+  // Redirected into a file that is no input, the dialogue shows all it did.
+  fresh_work();
+  put_small();
+  const fs::path shown = work_ / "console.txt";
+  write_file(shown, "");
+  hand_over();
+  test_support::ChildRun child;
+  child.program = program;
+  child.argv = {"fauxcrn"};
+  child.input = "xy.txt\n1\nrecon.txt\nSW\n\n";
+  child.dir = work_;
+  child.out_path = shown;
+  child.as_nobody = true;
+  EXPECT_EQ(0, test_support::run_child(child).status);
+  EXPECT_EQ(read_file(fixtures / "small_console.txt"), read_file(shown));
+}
+
 TEST_F(Program, EndOfInputAtEveryQuestion) {
   const std::string console = read_file(fixtures / "small_console.txt");
   struct Case {

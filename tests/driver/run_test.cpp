@@ -158,6 +158,8 @@ TEST_F(Run, RegionIdIsTheFirstTwoCharactersTyped) {
       // The names lose their leading blanks at the open, not the inner ones.
       {"", "  ", "_Recon_Headers.txt", "!  .CRN"},
       {" x", " x", "x_Recon_Headers.txt", "! x.CRN"},
+      // Taken as typed, with a word that the headers file is a hidden one.
+      {"..", "..", ".._Recon_Headers.txt", "!...CRN"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -172,6 +174,8 @@ TEST_F(Run, RegionIdIsTheFirstTwoCharactersTyped) {
     EXPECT_EQ(line + "GP000120019990  0 800 101000 101200 109990  09990  09990  09990  09990  09990  0\n",
               file(c.crn_name));
     EXPECT_EQ(2u, outputs().size());
+    EXPECT_EQ(c.region.starts_with('.'), r.err.find("makes the headers file a hidden file") != std::string::npos)
+        << r.err;
   }
 }
 
