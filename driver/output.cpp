@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <new>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -44,6 +45,21 @@ DegreesMinutes split_degrees(float coordinate) {
   const auto degrees = static_cast<std::int32_t>(whole);
   const auto minutes = static_cast<std::int32_t>((a - whole) * 60.0f);
   return {coordinate < 0.0f ? -degrees : degrees, minutes};
+}
+
+void show_control_characters(Io& io, std::span<char> FNAME) {
+  bool shown = false;
+  for (char& c : FNAME) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      c = '?';
+      shown = true;
+    }
+  }
+  if (shown) {
+    io.note("fauxcrn: warning: the input file's name holds control characters, written as \"?\" in the header "
+            "lines: '" + std::string(textio::file_name_of(text_of(FNAME))) + "'");
+  }
 }
 
 namespace {

@@ -24,6 +24,12 @@ struct DegreesMinutes {
 // asterisks.
 DegreesMinutes split_degrees(float coordinate);
 
+// The header lines' file name field: each control character of the name
+// (a line end, a TAB, an escape, anything below 32, and 127), which would
+// break a header line or move its columns, is shown as "?", and told on the
+// error stream. The file itself was opened by its true name.
+void show_control_characters(textio::Io& io, std::span<char> FNAME);
+
 // Takes the region id, opens both output files, and returns the id;
 // `checks` learns the files' names.
 TextField<2> open_outputs(textio::Io& io, Answers& answers, DataChecks& checks);

@@ -91,6 +91,7 @@ void convert_grid_points(Io& io, const GridPoints& grid, const Reconstruction& r
     grid = read_coordinates(io, answers, checks);
     recon = read_reconstruction(io, answers, grid.NGRID, checks);
   }
+  show_control_characters(io, recon.FNAME);
   ConversionBuffers buffers = prepare_conversion(recon.NYEARS);
   const TextField<2> REGION = open_outputs(io, answers, checks);
   convert_grid_points(io, grid, recon, REGION, buffers, checks);

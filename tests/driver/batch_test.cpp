@@ -192,27 +192,39 @@ TEST_F(Batch, FileNamesOfAnyLengthAbsoluteAndWithBlanks) {
   write_file(work_ / " lead.txt", read_file(fixtures / "small_recon.txt"));
   struct Case {
     std::string coords, recon;
+    std::string shown;  // the name as the header lines show it: control characters as "?"
   };
-  const Case cases[] = {
-      {(deep / "xy.txt").string(), (deep / "Small reconstruction of three points.txt").string()},
-      {"a folder with blanks/and another one, longer than forty characters/xy.txt", " lead.txt"},
+  std::vector<Case> cases = {
+      {(deep / "xy.txt").string(), (deep / "Small reconstruction of three points.txt").string(), {}},
+      {"a folder with blanks/and another one, longer than forty characters/xy.txt", " lead.txt", {}},
   };
-  for (const Case& c : cases) {
+  if (!test_support::on_windows) {
+    // A line end would split every header line in two, a TAB move its columns.
+    write_file(work_ / "rec\non\t.txt", read_file(fixtures / "small_recon.txt"));
+    cases.push_back({"xy.txt", "rec\non\t.txt", "rec?on?.txt"});
+    fs::copy_file(fixtures / "small_xy.txt", work_ / "xy.txt");
+  }
+  for (Case& c : cases) {
     SCOPED_TRACE(c.recon);
+    if (c.shown.empty()) c.shown = c.recon;
     fs::remove(work_ / "SW_Recon_Headers.txt");
     fs::remove(work_ / "!SW.CRN");
     const Exit e = run({"--coords", c.coords, "--order", "1", "--recon", c.recon, "--region", "SW"});
     ASSERT_EQ(0, e.status) << e.err;
-    EXPECT_NE(std::string::npos, e.out.find(" Corvane XY coordinate file opened: " + c.coords + "\n"));
+    EXPECT_NE(std::string::npos, e.out.find(" Corvane XY coordinate file opened: " + pad(c.coords, 40) + "\n"));
     EXPECT_NE(std::string::npos, e.out.find(" Reconstruction file opened: " + pad(c.recon, 40) + "\n"));
     auto renamed = [&c](std::string text) {
       const std::string field = pad("recon.txt", 30);
       for (std::size_t at = text.find(field); at != std::string::npos; at = text.find(field, at))
-        text.replace(at, 30, pad(c.recon.substr(0, 30), 30));
+        text.replace(at, 30, pad(c.shown.substr(0, 30), 30));
       return text;
     };
     EXPECT_EQ(renamed(read_file(fixtures / "small_headers.txt")), read_file(work_ / "SW_Recon_Headers.txt"));
     EXPECT_EQ(renamed(read_file(fixtures / "small.crn")), read_file(work_ / "!SW.CRN"));
+    EXPECT_EQ(c.shown != c.recon, e.err.find("fauxcrn: warning: the input file's name holds control characters, "
+                                             "written as \"?\" in the header lines: '" + c.shown + "'\n") !=
+                                      std::string::npos)
+        << e.err;
   }
 }
 
