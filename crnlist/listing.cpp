@@ -323,7 +323,13 @@ class OutputFiles {
     std::vector<textio::NewVersion*> versions;
     for (OutputFile* f : all_) versions.push_back(&f->version());
     std::size_t failed = 0;
-    if (const int error = textio::put_in_place_together(versions, failed); error != 0)
+    textio::PlacementWait wait;
+    wait.waiting = [&err, &wait] {
+      err << "crnlist: waiting for another run that is putting files into the folder of the output files ("
+          << wait.seconds << " s at most)\n"
+          << std::flush;
+    };
+    if (const int error = textio::put_in_place_together(versions, failed, wait); error != 0)
       return all_[failed]->check(error, err);
     return true;
   }

@@ -44,6 +44,14 @@ std::string output_clash(const Options& o) {
   if (!o.sites_file.empty() && o.sites_file != "-") outputs.push_back(target("sites", o.sites_file));
   if (!o.plot_file.empty()) outputs.push_back(target("plot", o.plot_file));
 
+  // A link that another user planted in a shared folder is not followed.
+  for (const Target& t : outputs) {
+    if (textio::ForeignLink link; textio::foreign_link(t.name, link))
+      return "the " + t.option + " file '" + t.name + "' " +
+             (link.path == t.name ? "is" : "leads through '" + link.path + "',") + " a symbolic link of the user '" +
+             link.owner + "' in a folder that every user may write into; it is not followed";
+  }
+
   std::vector<Target> inputs;
   for (const std::string& file : o.series_files) inputs.push_back(target("series", file));
   for (std::size_t i = 0; i < outputs.size(); ++i) {

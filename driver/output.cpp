@@ -13,6 +13,7 @@
 #include "driver/series_id.hpp"
 #include "series/trrw.hpp"
 #include "textio/blank.hpp"
+#include "textio/file_system.hpp"
 
 namespace driver {
 
@@ -70,6 +71,15 @@ namespace {
 // path opened.
 std::string open_output(Io& io, const Answers& answers, int unit, std::string_view name) {
   std::string path = answers.output_path(name);
+  // A link that another user planted in a shared folder (as /tmp is) would
+  // make the run write over a file of the user's own: it is not followed.
+  if (textio::ForeignLink link; textio::foreign_link(path, link)) {
+    const std::string what = link.path == path ? "the output file is" : "the output file leads through '" + link.path + "',";
+    io.stop(error_line(what + " a symbolic link of the user '" + link.owner +
+                           "' in a folder that every user may write into; it is not followed",
+                       path),
+            exit_bad_input);
+  }
   if (const Io::OpenedFile* other = io.opened_as(path); other != nullptr) {
     io.stop(other->output ? error_line("the output files '" + other->name + "' and '" + path + "' are one file")
                           : error_line("the output file '" + path + "' is the input file '" + other->name + "'"),
@@ -77,6 +87,8 @@ std::string open_output(Io& io, const Answers& answers, int unit, std::string_vi
   }
   if (const int err = io.open_path(unit, path, textio::OpenStatus::replace); err != 0)
     io.fail_system(textio::Op::open, unit, err);
+  if (io.replaced_without_acl(unit))
+    io.note("fauxcrn: warning: " + path + ": its access control list could not be kept, only its permission bits");
   return path;
 }
 

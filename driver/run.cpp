@@ -66,7 +66,12 @@ void convert_grid_points(Io& io, const GridPoints& grid, const Reconstruction& r
   io.close(chronology_unit);
   // Both files take their places together, before the closing pause: a
   // console window closed at the pause loses nothing.
-  io.put_outputs_in_place();
+  textio::PlacementWait wait;
+  wait.waiting = [&io, &wait] {
+    io.note("fauxcrn: waiting for another run that is putting files into the folder of the output files (" +
+            std::to_string(wait.seconds) + " s at most)");
+  };
+  io.put_outputs_in_place(wait);
   // What the data look like, once more where the user looks last.
   checks.report(io, nyears);
   if (answers.is_dialogue()) {

@@ -57,6 +57,9 @@ class FileChannel final : public LineInput {
   // The new version that the last close completed (inactive when there is
   // none): it is not in place yet.
   NewVersion take_version() { return std::move(finished_); }
+  // Whether the file being replaced had an access control list that its new
+  // version could not be given.
+  bool replaced_without_acl() const { return version_.lost_acl(); }
   bool is_open() const { return open_; }
   // Which file the channel reads or writes: for a file being replaced, the
   // file it replaces (or makes).

@@ -30,7 +30,8 @@ NewVersion::NewVersion(NewVersion&& other) noexcept
       in_place_(other.in_place_),
       anonymous_(other.anonymous_),
       exists_(other.exists_),
-      written_(other.written_) {}
+      written_(other.written_),
+      lost_acl_(other.lost_acl_) {}
 
 NewVersion& NewVersion::operator=(NewVersion&& other) noexcept {
   if (this != &other) {
@@ -44,6 +45,7 @@ NewVersion& NewVersion::operator=(NewVersion&& other) noexcept {
     anonymous_ = other.anonymous_;
     exists_ = other.exists_;
     written_ = other.written_;
+    lost_acl_ = other.lost_acl_;
   }
   return *this;
 }
@@ -67,9 +69,13 @@ FileIdentity standard_output_file() {
   return facts.identity;
 }
 
-int put_in_place_together(std::span<NewVersion* const> versions, std::size_t& failed) {
+int put_in_place_together(std::span<NewVersion* const> versions, std::size_t& failed, const PlacementWait& wait) {
   if (versions.empty()) return 0;
-  const PlacementLock lock(*versions.front());
+  PlacementLock lock;
+  if (int err = lock.take(*versions.front(), wait); err != 0) {
+    failed = 0;
+    return err;
+  }
   for (std::size_t i = 0; i < versions.size(); ++i) {
     if (int err = versions[i]->prepare(); err != 0) {
       failed = i;

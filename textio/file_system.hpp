@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,6 +62,19 @@ bool leads_to(const std::string& path, const FileIdentity& file);
 // when that is a regular file; an empty identity for a terminal, a pipe, a
 // device or a closed stream, none of which can be an input of the run.
 FileIdentity standard_output_file();
+
+// A symbolic link on the way to `path` that the system's rule for shared
+// folders does not follow: a link in a sticky directory that every user may
+// write into (as /tmp is) that belongs neither to the user running the
+// program nor to the directory's owner. Another user may have planted it
+// there to make the program write over a file of the user's own. Its path
+// and its owner (the user's name, or the number without one).
+struct ForeignLink {
+  std::string path;
+  std::string owner;
+};
+// True, with the link in `link`, when `path` leads through such a link.
+bool foreign_link(const std::string& path, ForeignLink& link);
 
 // An open file: a handle of the system, closed when the object goes.
 class SystemFile {
@@ -142,6 +156,12 @@ class NewVersion {
   // The file that the version replaces or makes.
   const FileIdentity& target() const { return target_; }
 
+  // Whether the replaced file's access control list could not be given to
+  // the version: the file keeps its permission bits only. Its other extended
+  // attributes, owner and group are kept where the system lets the process
+  // keep them, without a word.
+  bool lost_acl() const { return lost_acl_; }
+
   // Marks the version as written to: a target that exists and whose version
   // nobody wrote to keeps its contents.
   void mark_written() { written_ = true; }
@@ -168,24 +188,44 @@ class NewVersion {
   bool anonymous_ = false;  // made without a name
   bool exists_ = false;     // the target existed at the start
   bool written_ = false;
+  bool lost_acl_ = false;
+};
+
+// How long a run waits for another run that puts files into the same
+// directory, and what it does meanwhile.
+struct PlacementWait {
+  // The longest wait; after it the versions are not put in place.
+  int seconds = 60;
+  // Called once, at once, when another run holds the directory: the caller
+  // says that it waits, and how long at most.
+  std::function<void()> waiting;
 };
 
 // Puts the versions of one run in place together: the steps that can fail
 // for want of room first for all of them, then each takes its target's
 // name, with other runs kept apart (PlacementLock). Returns 0, or the error
 // of the first version that failed, whose place in `versions` goes to
-// `failed`; after a failure of the first step no version is in place.
-int put_in_place_together(std::span<NewVersion* const> versions, std::size_t& failed);
+// `failed`; after a failure of the first step no version is in place. A
+// directory held by another run for longer than `wait.seconds` fails the
+// first version with EWOULDBLOCK.
+int put_in_place_together(std::span<NewVersion* const> versions, std::size_t& failed,
+                          const PlacementWait& wait = {});
 
 // Keeps a run that puts its files in place apart from another run that puts
 // files into the same directory, so that the files of one run go in together.
 // Held until the object goes; where the system cannot lock, nothing is held.
+// The lock is one that any user who may read the directory can take, so
+// nobody waits for it longer than `wait.seconds`.
 class PlacementLock {
  public:
-  explicit PlacementLock(const NewVersion& version);
+  PlacementLock() = default;
   PlacementLock(const PlacementLock&) = delete;
   PlacementLock& operator=(const PlacementLock&) = delete;
   ~PlacementLock();
+
+  // Takes the lock of the version's directory: 0, or EWOULDBLOCK when
+  // another holds it longer than the wait.
+  int take(const NewVersion& version, const PlacementWait& wait);
 
  private:
   SystemFile::Handle handle_ = SystemFile::no_handle;

@@ -1,14 +1,19 @@
 // The file calls of a POSIX system (Linux).
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <random>
+#include <vector>
 #include <utility>
 
 #include "textio/file_system.hpp"
@@ -46,12 +51,39 @@ struct Place {
   std::string name;
 };
 
-int place_of(const std::string& path, Place& place) {
-  std::string at = path;
+// The directory that holds `path`'s last part.
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether the system's rule for shared folders lets this user follow the
+// link `link` (its lstat in `st`): a link in a sticky directory that every
+// user may write into is followed only when it belongs to the user or to
+// the directory's owner.
+bool may_follow(const std::string& link, const struct stat& st) {
+  if (st.st_uid == ::geteuid()) return true;
+  struct stat dir {};
+  if (::stat(directory_of(link).c_str(), &dir) != 0) return true;
+  const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+  return !shared || st.st_uid == dir.st_uid;
+}
+
+// Follows the symbolic links of `path`'s last part, one by one: `at` is where
+// the path leads. A link that may not be followed stops it with EACCES, as
+// the system's rule would, and is named in `foreign`.
+int follow_links(const std::string& path, std::string& at, std::string* foreign = nullptr,
+                 uid_t* foreign_owner = nullptr) {
+  at = path;
   for (int links = 0;; ++links) {
     struct stat st {};
-    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
     if (links == 40) return ELOOP;
+    if (!may_follow(at, st)) {
+      if (foreign != nullptr) *foreign = at;
+      if (foreign_owner != nullptr) *foreign_owner = st.st_uid;
+      return EACCES;
+    }
     std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
     const ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
     if (n < 0) return errno;
@@ -60,6 +92,11 @@ int place_of(const std::string& path, Place& place) {
     const std::size_t slash = at.rfind('/');
     at = target.starts_with('/') || slash == std::string::npos ? target : at.substr(0, slash + 1) + target;
   }
+}
+
+int place_of(const std::string& path, Place& place) {
+  std::string at;
+  if (int err = follow_links(path, at); err != 0) return err;
   const std::size_t slash = at.rfind('/');
   if (slash == std::string::npos) {
     place = {".", at};
@@ -81,6 +118,43 @@ std::string unfinished_name(const std::string& target) {
   std::string name = target + ".unfinished-";
   for (int i = 0; i < 6; ++i) name.push_back(letters[gen() % (sizeof letters - 1)]);
   return name;
+}
+
+// Gives the new version `fd` what the replaced file `old_fd` (its stat in
+// `st`) had, where the process may give it. False when the file had an
+// access control list that the version could not be given.
+bool keep_what_the_file_had(int fd, int old_fd, const struct stat& st) {
+  // Owner and group each where the process may keep it: a user may give the
+  // version the group of a file in a group-writable folder, but not its owner.
+  if (st.st_uid != ::geteuid()) (void)::fchown(fd, st.st_uid, static_cast<gid_t>(-1));
+  if (st.st_gid != ::getegid()) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+  // The permission bits, which the umask narrowed at the making.
+  (void)::fchmod(fd, st.st_mode & 07777);
+  // The extended attributes, the access control list among them.
+  std::vector<char> names(1024);
+  ssize_t size;
+  while ((size = ::flistxattr(old_fd, names.data(), names.size())) < 0 && errno == ERANGE) {
+    const ssize_t needed = ::flistxattr(old_fd, nullptr, 0);
+    if (needed < 0) return true;
+    names.resize(static_cast<std::size_t>(needed) + 1);
+  }
+  if (size <= 0) return true;
+  std::vector<char> value;
+  bool acl_kept = true;
+  for (std::size_t at = 0; at < static_cast<std::size_t>(size);) {
+    const std::string name(names.data() + at);
+    at += name.size() + 1;
+    const bool acl = name == "system.posix_acl_access";
+    const ssize_t length = ::fgetxattr(old_fd, name.c_str(), nullptr, 0);
+    bool kept = false;
+    if (length >= 0) {
+      value.resize(static_cast<std::size_t>(length));
+      const ssize_t got = ::fgetxattr(old_fd, name.c_str(), value.data(), value.size());
+      kept = got >= 0 && ::fsetxattr(fd, name.c_str(), value.data(), static_cast<std::size_t>(got), 0) == 0;
+    }
+    if (acl && !kept) acl_kept = false;
+  }
+  return acl_kept;
 }
 
 }  // namespace
@@ -112,6 +186,22 @@ int file_facts(const std::string& path, FileFacts& facts) {
     facts.identity.name = place.name;
   }
   return 0;
+}
+
+bool foreign_link(const std::string& path, ForeignLink& link) {
+  std::string at, found;
+  uid_t owner = 0;
+  if (path.empty() || path.find('\0') != std::string::npos || follow_links(path, at, &found, &owner) != EACCES ||
+      found.empty())
+    return false;
+  link.path = found;
+  link.owner = std::to_string(owner);
+  struct passwd entry {};
+  struct passwd* known = nullptr;
+  std::vector<char> room(4096);
+  if (::getpwuid_r(owner, &entry, room.data(), room.size(), &known) == 0 && known != nullptr)
+    link.owner = known->pw_name;
+  return true;
 }
 
 SystemFile SystemFile::standard_output() { return SystemFile(STDOUT_FILENO, false); }
@@ -293,12 +383,7 @@ int NewVersion::open_beside(const std::string& path, unsigned create_mode) {
     return err;
   }
   file_ = SystemFile(fd, true);
-  if (exists_) {
-    // A replaced file keeps its owner where the process may keep it, and
-    // its permission bits (the umask narrowed them at the making).
-    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) (void)::fchown(fd, st.st_uid, st.st_gid);
-    (void)::fchmod(fd, st.st_mode & 07777);
-  }
+  if (exists_) lost_acl_ = !keep_what_the_file_had(fd, static_cast<int>(existing.handle_), st);
   return 0;
 }
 
@@ -348,14 +433,25 @@ void NewVersion::discard() {
   (void)directory_.close();
   name_.clear();
   target_ = {};
-  in_place_ = anonymous_ = exists_ = written_ = false;
+  in_place_ = anonymous_ = exists_ = written_ = lost_acl_ = false;
 }
 
-PlacementLock::PlacementLock(const NewVersion& version) {
-  if (!version.directory_.is_open()) return;
+int PlacementLock::take(const NewVersion& version, const PlacementWait& wait) {
+  if (!version.directory_.is_open()) return 0;
   handle_ = open_retrying(version.directory_.handle_, ".", O_RDONLY | O_DIRECTORY);
-  if (handle_ < 0) return;
-  while (::flock(handle_, LOCK_EX) != 0 && errno == EINTR) {
+  if (handle_ < 0) return 0;
+  const int fd = static_cast<int>(handle_);
+  // Tried again every 50 ms: a lock that a crashed run held is gone with
+  // it, and one that another run holds while it puts its files in place is
+  // free within moments.
+  const int tries = std::max(wait.seconds, 0) * 20;
+  for (int tried = 0;; ++tried) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return 0;  // a directory that cannot be locked is not held
+    if (tried == 0 && wait.waiting) wait.waiting();
+    if (tried >= tries) return EWOULDBLOCK;
+    (void)::poll(nullptr, 0, 50);
   }
 }
 

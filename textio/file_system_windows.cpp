@@ -215,6 +215,10 @@ int file_facts(const std::string& path, FileFacts& facts) {
   return 0;
 }
 
+// Windows has no sticky directories, and its links are made by
+// administrators only (or in developer mode): none is refused.
+bool foreign_link(const std::string&, ForeignLink&) { return false; }
+
 SystemFile SystemFile::standard_output() {
   const HANDLE h = ::GetStdHandle(STD_OUTPUT_HANDLE);
   return SystemFile(h == nullptr ? no_handle : held(h), false);
@@ -444,27 +448,32 @@ void NewVersion::discard() {
   (void)directory_.close();
   name_.clear();
   target_ = {};
-  in_place_ = anonymous_ = exists_ = written_ = false;
+  in_place_ = anonymous_ = exists_ = written_ = lost_acl_ = false;
 }
 
 // A named mutex of the directory, known by its volume and file index: runs
 // that put files into one directory take it in turn. A run that is killed
 // while it holds the mutex gives it up with its end.
-PlacementLock::PlacementLock(const NewVersion& version) {
-  if (!version.directory_.is_open()) return;
+int PlacementLock::take(const NewVersion& version, const PlacementWait& wait) {
+  if (!version.directory_.is_open()) return 0;
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!information_of(handle_of(version.directory_.handle_), info)) return;
+  if (!information_of(handle_of(version.directory_.handle_), info)) return 0;
   const FileIdentity id = identity_of(info);
   const std::wstring suffix = L"fauxcrn-placement-" + std::to_wstring(id.device) + L"-" + std::to_wstring(id.inode);
   HANDLE mutex = ::CreateMutexW(nullptr, FALSE, (L"Global\\" + suffix).c_str());
   if (mutex == nullptr) mutex = ::CreateMutexW(nullptr, FALSE, (L"Local\\" + suffix).c_str());
-  if (mutex == nullptr) return;
-  const DWORD waited = ::WaitForSingleObject(mutex, INFINITE);
+  if (mutex == nullptr) return 0;
+  DWORD waited = ::WaitForSingleObject(mutex, 0);
+  if (waited == WAIT_TIMEOUT) {
+    if (wait.waiting) wait.waiting();
+    waited = ::WaitForSingleObject(mutex, static_cast<DWORD>(std::max(wait.seconds, 0)) * 1000);
+  }
   if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
     ::CloseHandle(mutex);
-    return;
+    return waited == WAIT_TIMEOUT ? EWOULDBLOCK : 0;
   }
   handle_ = held(mutex);
+  return 0;
 }
 
 PlacementLock::~PlacementLock() {

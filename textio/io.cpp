@@ -322,11 +322,11 @@ void Io::close(int unit) {
   s->file_name.clear();
 }
 
-void Io::put_outputs_in_place() {
+void Io::put_outputs_in_place(const PlacementWait& wait) {
   std::vector<NewVersion*> versions;
   for (Completed& c : completed_) versions.push_back(&c.version);
   std::size_t failed = 0;
-  if (int err = put_in_place_together(versions, failed); err != 0) fail_placing(completed_[failed], err);
+  if (int err = put_in_place_together(versions, failed, wait); err != 0) fail_placing(completed_[failed], err);
   completed_.clear();
 }
 
@@ -342,6 +342,11 @@ const Io::OpenedFile* Io::opened_as(const std::string& path) const {
   for (const OpenedFile& f : opened_)
     if (f.identity == facts.identity) return &f;
   return nullptr;
+}
+
+bool Io::replaced_without_acl(int unit) {
+  FileChannel* ch = channel(unit);
+  return ch != nullptr && ch->replaced_without_acl();
 }
 
 void Io::count_as_input(const std::string& path) {

@@ -163,8 +163,13 @@ class Io {
   [[nodiscard]] int open_path(int unit, const std::string& path, OpenStatus status);
   void close(int unit);
   // Puts the completed new versions of the files opened to be replaced in
-  // their places, all of them or, after the failure report, none.
-  void put_outputs_in_place();
+  // their places, all of them or, after the failure report, none. Another
+  // run that puts files into the same directory is waited for as `wait`
+  // says; after the longest wait the failure report ends the run.
+  void put_outputs_in_place(const PlacementWait& wait = {});
+  // Whether the file that a channel opened to be replaced had an access
+  // control list that its new version could not be given.
+  bool replaced_without_acl(int unit);
   // A file this run opened: what it is, the name it was opened under, and
   // whether it was opened to be written.
   struct OpenedFile {

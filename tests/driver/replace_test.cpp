@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -371,5 +372,54 @@ TEST_F(Replace, ConcurrentRunsLeaveThePairOfOneRun) {
     EXPECT_TRUE(outputs == pairs[0] || outputs == pairs[1]);
   }
 }
+
+#ifndef _WIN32
+// In a sticky folder that every user may write into (as /tmp is), a link
+// that another user planted under an output's name is not followed: the
+// run ends with exit 1 and a message naming the link and its owner, and
+// writes nothing. A link of the user's own is followed as always.
+TEST_F(Replace, LinkOfAnotherUserInASharedFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a link of another user needs the superuser to make it";
+  put_dataset(work_, 20, 50, 0);
+  fs::permissions(work_, fs::perms::all | fs::perms::sticky_bit);
+  const fs::path precious = top_ / "precious.txt";
+  write_file(precious, "the user's own file\n");
+  fs::create_symlink(precious, work_ / "!XX.CRN");
+  ASSERT_EQ(0, ::lchown((work_ / "!XX.CRN").c_str(), nobody, nobody));
+  const Exit e = run(work_);
+  EXPECT_EQ(1, e.status);
+  EXPECT_EQ("fauxcrn: error: !XX.CRN: the output file is a symbolic link of the user 'nobody' in a folder that "
+            "every user may write into; it is not followed\n",
+            e.err);
+  EXPECT_EQ("the user's own file\n", read_file(precious));
+  EXPECT_FALSE(fs::exists(work_ / "XX_Recon_Headers.txt"));
+
+  ASSERT_EQ(0, ::lchown((work_ / "!XX.CRN").c_str(), 0, 0));
+  EXPECT_EQ(0, run(work_).status);
+  EXPECT_NE("the user's own file\n", read_file(precious));
+}
+
+// A lock of the output folder that another run (or any user who may read
+// the folder) holds is told at once on standard error and waited for; the
+// run goes on when it is let go.
+TEST_F(Replace, LockHeldByAnotherIsToldAndWaitedFor) {
+  put_dataset(work_, 20, 50, 0);
+  const int holder = ::open(work_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(0, ::flock(holder, LOCK_SH));
+  Child child = start(work_, convert);
+  const std::string told =
+      "fauxcrn: waiting for another run that is putting files into the folder of the output files (60 s at most)\n";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(test_support::scaled_seconds(60));
+  while ((!fs::exists(child.err) || read_file(child.err) != told) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(fs::exists(work_ / "!XX.CRN"));  // nothing in place while it waits
+  ::close(holder);
+  const Exit e = finish(child);
+  EXPECT_EQ(0, e.status);
+  EXPECT_EQ(told, e.err);
+  EXPECT_TRUE(fs::exists(work_ / "!XX.CRN"));
+}
+#endif
 
 }  // namespace
