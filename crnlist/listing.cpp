@@ -594,6 +594,12 @@ int run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
     err << error_line(parsed.error) << '\n' << usage_line << '\n';
     return exit_usage_error;
   }
+  if (const std::string foreign = parsed.options.help || parsed.options.version ? std::string()
+                                                                                 : output_through_foreign_link(parsed.options);
+      !foreign.empty()) {
+    err << error_line(foreign) << '\n';
+    return exit_unreadable;
+  }
   if (parsed.options.help || parsed.options.version) {
     if (parsed.options.help)
       out << usage_line << "\n\n" << help_text;

@@ -37,20 +37,22 @@ bool same(const Target& a, const Target& b) {
 
 }  // namespace
 
-std::string output_clash(const Options& o) {
+namespace {
+
+// The output files that the options name, as the messages name them.
+std::vector<Target> output_targets(const Options& o) {
   std::vector<Target> outputs;
   if (o.echo == Echo::file) outputs.push_back(target("echo", o.echo_file));
   if (!o.values_file.empty() && o.values_file != "-") outputs.push_back(target("values", o.values_file));
   if (!o.sites_file.empty() && o.sites_file != "-") outputs.push_back(target("sites", o.sites_file));
   if (!o.plot_file.empty()) outputs.push_back(target("plot", o.plot_file));
+  return outputs;
+}
 
-  // A link that another user planted in a shared folder is not followed.
-  for (const Target& t : outputs) {
-    if (textio::ForeignLink link; textio::foreign_link(t.name, link))
-      return "the " + t.option + " file '" + t.name + "' " +
-             (link.path == t.name ? "is" : "leads through '" + link.path + "',") + " a symbolic link of the user '" +
-             link.owner + "' in a folder that every user may write into; it is not followed";
-  }
+}  // namespace
+
+std::string output_clash(const Options& o) {
+  const std::vector<Target> outputs = output_targets(o);
 
   std::vector<Target> inputs;
   for (const std::string& file : o.series_files) inputs.push_back(target("series", file));
@@ -63,6 +65,16 @@ std::string output_clash(const Options& o) {
       if (same(outputs[j], t))
         return "the " + outputs[j].option + " file '" + outputs[j].name + "' and the " + t.option + " file '" +
                t.name + "' are one file";
+  }
+  return {};
+}
+
+std::string output_through_foreign_link(const Options& o) {
+  for (const Target& t : output_targets(o)) {
+    if (textio::ForeignLink link; textio::foreign_link(t.name, link))
+      return "the " + t.option + " file '" + t.name + "' " +
+             (link.path == t.name ? "is" : "leads through '" + link.path + "',") + " a symbolic link of the user '" +
+             link.owner + "' in a folder that every user may write into; it is not followed";
   }
   return {};
 }

@@ -13,4 +13,10 @@ namespace crnlist {
 // The message of the first clash, or an empty text when there is none.
 std::string output_clash(const Options& o);
 
+// The message for an output file that leads through a symbolic link that
+// another user planted in a sticky folder that every user may write into
+// (as /tmp is), which the system's own rule would not follow either; an
+// empty text when there is none.
+std::string output_through_foreign_link(const Options& o);
+
 }  // namespace crnlist

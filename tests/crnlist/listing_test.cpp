@@ -188,6 +188,27 @@ TEST_F(Chronology, OutputFilesThatClashAreRefused) {
   }
 }
 
+#ifndef _WIN32
+// In a sticky folder that every user may write into, an output name that
+// is another user's link is not followed: exit status 1, nothing written.
+TEST_F(Chronology, OutputThroughAnotherUsersLinkInASharedFolderIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a link of another user needs the superuser to make it";
+  const std::filesystem::path shared = dir_ / "shared", own = dir_ / "own.csv";
+  std::filesystem::create_directory(shared);
+  std::filesystem::permissions(shared, std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+  write_file(own, "kept");
+  const std::string link = (shared / "values.csv").string();
+  std::filesystem::create_symlink(own, link);
+  ASSERT_EQ(0, ::lchown(link.c_str(), 65534, 65534));
+  const Listing r = crnlist({"--values", link, file_.string()});
+  EXPECT_EQ(r.status, crnlist::exit_unreadable);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "crnlist: error: the values file '" + link + "' is a symbolic link of the user 'nobody' in a "
+                   "folder that every user may write into; it is not followed\n");
+  EXPECT_EQ(read_file(own), "kept");
+}
+#endif
+
 // The chronology file of the driver's end-to-end tests, written by the
 // conversion itself: one series per header line, under the header's id.
 TEST(Crnlist, ChronologyOfTheConversionListsEveryGridPoint) {
