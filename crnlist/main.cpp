@@ -7,6 +7,7 @@
 
 #include "crnlist/listing.hpp"
 #include "textio/file_stream.hpp"
+#include "textio/file_system.hpp"
 #include "textio/program_start.hpp"
 
 int main(int argc, char** argv) {
@@ -18,5 +19,10 @@ int main(int argc, char** argv) {
   textio::StandardOutput out;
   const std::vector<std::string> arguments = textio::program_arguments(argc, argv);
   const std::vector<std::string_view> args(arguments.begin(), arguments.end());
-  return crnlist::run(args, out.stream(), std::cerr);
+  // Standard output sent to a file (`>> x.crn`) may be a series file: the
+  // listing checks. A terminal or a pipe is never one.
+  textio::FileFacts out_facts;
+  const bool out_to_file = textio::SystemFile::standard_output().facts(out_facts) == 0 &&
+                           out_facts.kind == textio::FileKind::regular;
+  return crnlist::run(args, out.stream(), std::cerr, out_to_file ? &out_facts.identity : nullptr);
 }
