@@ -59,7 +59,7 @@ struct IoSettings {
   // How much of a line the file channels hold (see FileChannel): whole
   // lines by default. A read that meets a line longer than the bound
   // allows ends the run (RunEnd::line_too_long).
-  LineBound line_bound;
+  LineBound line_bound{};
   // Taken from the environment variables TABSIZE and UMASK.
   static IoSettings from_environment();
 };

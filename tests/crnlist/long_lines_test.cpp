@@ -96,7 +96,6 @@ Measured run_measured(const std::vector<std::string>& args) {
   r.err = m.err;
   return r;
 }
-#endif
 
 // The program's peak memory: far below what holding a line of 64 MiB takes,
 // far above a listing's own few megabytes (and the blocks a read ahead
@@ -108,6 +107,7 @@ void expect_bounded(const Measured& r) {
     EXPECT_LT(r.peak_kib, most_kib);
   }
 }
+#endif
 
 #define SKIP_WITHOUT_CHILD_OF_CHILD()                                     \
   SKIP_ON_WINDOWS("needs fork and the peak memory of a child's child"); \
