@@ -212,12 +212,23 @@ TEST(LongLines, LongButLegalLinesAreListedAsEver) {
 
   const Listing expected = crnlist({plain.string()});
   ASSERT_EQ(heading + row_1 + row_2 + "2 series, 5 values\n", expected.out);
-  test_support::set_environment("TABSIZE", "99999");
-  const Listing r = crnlist({padded.string()});
-  test_support::unset_environment("TABSIZE");
+  SKIP_ON_WINDOWS("needs fork and a limit of the address space (setrlimit)");
+#ifndef _WIN32
+  // In a child whose address space is limited where that binds: a line of
+  // TABs expanded whole would take 20 GB.
+  test_support::ChildRun child;
+  if (test_support::full_sizes) child.memory_bytes = std::uint64_t{1} << 30;
+  const test_support::ChildExit r = test_support::run_child(child, [&padded] {
+    test_support::set_environment("TABSIZE", "99999");
+    const Listing listing = crnlist({padded.string()});
+    std::cout << listing.out;
+    std::cerr << listing.err;
+    return listing.status;
+  });
   EXPECT_EQ(expected.status, r.status);
   EXPECT_EQ(expected.out, r.out);
   EXPECT_EQ(expected.err, r.err);
+#endif
   // The header lines are no sites' now: the regions stay empty.
   const Listing csv = crnlist({"--csv", padded.string()});
   EXPECT_NE(std::string::npos, csv.out.find(padded.string() + ",1,GP0001,,,,1703,"));
