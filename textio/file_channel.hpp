@@ -3,11 +3,12 @@
 //
 // Input is read in large blocks and handed out line by line without copying
 // (a line is copied only when it holds a CR or a TAB); a line may be of any
-// length, unless the channel is given a bound (LineBound). Output is held in memory and written in large blocks; the first
-// block that reaches the file cuts the file off after the text written so far,
-// so an existing file ends up holding exactly the lines written to it. A file
-// opened to be replaced is written as a new version beside it instead, which
-// takes the file's place only when it is complete (see NewVersion); its
+// length, unless the channel is given a bound (LineBound). Output is held in
+// memory and written in large blocks; the first block that reaches the file
+// cuts the file off after the text written so far, so an existing file ends
+// up holding exactly the lines written to it. A file opened to be replaced is
+// written as a new version beside it instead, which takes the file's place
+// only when it is complete (see NewVersion); its
 // blocks after the first are written by a second thread while the next one
 // is filled, and a failure is reported at the next block or at the close.
 //

@@ -139,7 +139,8 @@ TEST_F(Outputs, StandardOutputThatIsASeriesFileIsRefused) {
     SCOPED_TRACE(c.args.front() + " " + c.args.back());
     const test_support::ChildExit r = run_program(c.args, series_.string().c_str());
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ("crnlist: error: " + c.named + ": standard output is this series file, which would be written while it is read\n",
+    EXPECT_EQ("crnlist: error: " + c.named +
+                  ": standard output is this series file, which would be written while it is read\n",
               r.err);
     EXPECT_EQ(before, read_file(series_));
   }
