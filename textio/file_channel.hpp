@@ -8,9 +8,9 @@
 // cuts the file off after the text written so far, so an existing file ends
 // up holding exactly the lines written to it. A file opened to be replaced is
 // written as a new version beside it instead, which takes the file's place
-// only when it is complete (see NewVersion); its
-// blocks after the first are written by a second thread while the next one
-// is filled, and a failure is reported at the next block or at the close.
+// only when it is complete (see NewVersion); its blocks after the first are
+// written by a second thread while the next one is filled, and a failure is
+// reported at the next block or at the close.
 //
 // Every operation that the operating system can refuse returns its errno
 // (0 for success); nothing here ends the run.
