@@ -43,11 +43,23 @@ constexpr std::int32_t series_channel = 10;
 // field can hold it.
 constexpr std::int32_t no_depth = std::numeric_limits<std::int32_t>::min();
 
+// What crnlist holds of a line: every column that a record layout reads
+// lies within its first 128 KiB (a headed block's own layout, of 8
+// characters, reaches at most 99 fields of 999 columns), and the checks that
+// look at a line's length take its true length in columns. A line longer
+// than any series file holds (64 MiB) ends the listing of its file, so that
+// an endless one (a device) ends it at once.
+constexpr std::size_t kept_line_bytes = std::size_t{128} << 10;
+constexpr std::uint64_t longest_line_bytes = std::uint64_t{64} << 20;
+constexpr std::string_view longest_line_text = "64 MiB";
+
 // The text layer's settings for crnlist: those of the environment (TABSIZE),
-// and a failure report that waits for nobody, since crnlist asks nothing.
+// a failure report that waits for nobody, since crnlist asks nothing, and
+// lines held as far as crnlist looks at them.
 textio::IoSettings io_settings() {
   textio::IoSettings settings = textio::IoSettings::from_environment();
   settings.report_waits = false;
+  settings.line_bound = {kept_line_bytes, longest_line_bytes};
   return settings;
 }
 
@@ -76,9 +88,9 @@ bool reads_in_other_mode(const std::string& name, ReadMode mode, std::ostream& e
                  mode == ReadMode::index ? "MR" : "IR", title);
   } catch (const textio::RunEnd& end) {
     // A read that the operating system refused ends crnlist as it ends every
-    // reader, with its failure report; a stop (more than 25 text lines) only
-    // means no.
-    if (end.status == textio::exit_after_failure) {
+    // reader, with its failure report; a stop (more than 25 text lines) or a
+    // line too long only means no.
+    if (end.status == textio::exit_after_failure && !end.line_too_long) {
       err << errors.str();
       throw;
     }
@@ -116,6 +128,9 @@ ReadModeCheck check_of_first_records(const std::string& name) {
     }
   } catch (const std::bad_alloc&) {
     // A line too long for the memory: the listing meets it and reports it.
+  } catch (const textio::RunEnd& end) {
+    // A line longer than crnlist takes: the same.
+    if (!end.line_too_long) throw;
   }
   return check;
 }
@@ -164,7 +179,7 @@ class SeriesWatch final : public series::RecordWatch {
 };
 
 // How a listing ended.
-enum class Ending { end_of_file, read_failed, ended_early, stopped, system_failure, out_of_memory };
+enum class Ending { end_of_file, read_failed, ended_early, stopped, system_failure, out_of_memory, line_too_long };
 
 // Reads the file on `series_channel` series by series and hands each to the
 // outputs.
@@ -245,7 +260,8 @@ Ending read_file(textio::Io& io, std::string_view file, ReadMode mode, std::span
   } catch (const textio::RunEnd& end) {
     // TRRW ended the run (its message is on the error stream already): by
     // its stop, or by the failure report of a read that the operating
-    // system refused.
+    // system refused; or a read met a line longer than crnlist takes.
+    if (end.line_too_long) return Ending::line_too_long;
     return end.status == textio::exit_after_failure ? Ending::system_failure : Ending::stopped;
   } catch (const std::bad_alloc&) {
     // A line too long for the memory (a line of TABs under a large TABSIZE
@@ -393,8 +409,10 @@ int status_at_end_of_file(const std::string& file, ReadMode mode, const Totals& 
   return totals.some_in_part() ? exit_listed_in_part : exit_listed;
 }
 
-// The message and status of a listing that ended before the end of the file.
-int status_after_early_ending(const std::string& file, Ending ending, const Totals& totals, std::ostream& err) {
+// The message and status of a listing that ended before the end of the file,
+// at line `line`.
+int status_after_early_ending(const std::string& file, Ending ending, std::int64_t line, const Totals& totals,
+                              std::ostream& err) {
   const std::string after = std::to_string(totals.series) + " series";
   switch (ending) {
     case Ending::end_of_file:  // no early ending: status_at_end_of_file
@@ -417,6 +435,11 @@ int status_after_early_ending(const std::string& file, Ending ending, const Tota
     case Ending::out_of_memory:
       err << error_line("not enough memory to read on after " + after, file) << '\n';
       return exit_system_failure;
+    case Ending::line_too_long:
+      err << error_line("a line longer than " + std::string(longest_line_text) + " ends the reading after " + after,
+                        file, line)
+          << '\n';
+      return exit_unreadable;
   }
   return exit_unreadable;
 }
@@ -511,7 +534,7 @@ class Listing {
     const Ending ending = read_file(io, file, mode_, outputs, totals);
     if (outputs_->values) outputs_->values->flush();
     if (ending != Ending::end_of_file) {
-      failed(status_after_early_ending(file, ending, totals, err_));
+      failed(status_after_early_ending(file, ending, io.last_line(series_channel).number, totals, err_));
       return true;
     }
     if (!table) names_.write(summary, file);
@@ -587,7 +610,8 @@ int out_of_memory(std::ostream& err) {
 
 }  // namespace
 
-int run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+int run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
+        const textio::FileIdentity* out_file) {
   ParsedArgs parsed = parse_args(args);
   if (parsed.error.empty() && !parsed.options.help && !parsed.options.version) parsed.error = output_clash(parsed.options);
   if (!parsed.error.empty()) {
@@ -608,6 +632,13 @@ int run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
     if (out.flush()) return exit_listed;
     err << standard_output_error(out) << '\n';
     return exit_unreadable;
+  }
+  if (out_file != nullptr) {
+    if (const std::string file = series_file_that_is(*out_file, parsed.options); !file.empty()) {
+      err << error_line("standard output is this series file, which would be written while it is read", file)
+          << '\n';
+      return exit_unreadable;
+    }
   }
   try {
     return Listing(parsed.options, out, err).run();

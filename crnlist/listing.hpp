@@ -36,12 +36,13 @@
 // Exit status: each file's, and of them the worst, in the order 255, 1, 3, 0
 // (a usage error ends the run before any file is read):
 //   0  every series was listed
-//   1  the file could not be read: it cannot be opened, is a directory, or
-//      TRRW stopped on it (more than 25 text lines in one
-//      series); the file holds lines but not one whole series; its records
+//   1  the file could not be read: it cannot be opened, is a directory,
+//      TRRW stopped on it (more than 25 text lines in one series), or a line
+//      of it is longer than any series file holds (64 MiB); the file holds lines but not one whole series; its records
 //      are those of the other read mode; an output (echo file, table,
 //      values, sites, plot) cannot be written; or a series that --series
-//      asks for is in none of the files
+//      asks for is in none of the files; or standard output is a file
+//      that is one of the series files (nothing is read or written then)
 //   2  usage error: an unknown option, no file argument, options that
 //      exclude each other, or an output file that is a series file or
 //      another output file (nothing is written then)
@@ -66,6 +67,8 @@
 #include <span>
 #include <string_view>
 
+#include "textio/file_system.hpp"
+
 namespace crnlist {
 
 inline constexpr int exit_listed = 0;
@@ -77,7 +80,10 @@ inline constexpr int exit_system_failure = 255;
 // Runs crnlist with the command-line arguments that follow the program's
 // name: the tables, the CSV asked for on standard output, or the help text
 // go to `out`; messages, and with --titles TRRW's echoes, to `err`. Returns
-// the exit status.
-int run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);
+// the exit status. `out_file`, when given, is the regular file that `out`
+// writes into (standard output sent to a file): a listing of that file is
+// refused before anything is written.
+int run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
+        const textio::FileIdentity* out_file = nullptr);
 
 }  // namespace crnlist

@@ -7,6 +7,7 @@
 
 #include "crnlist/listing.hpp"
 #include "textio/file_stream.hpp"
+#include "textio/file_system.hpp"
 #include "textio/program_start.hpp"
 
 int main(int argc, char** argv) {
@@ -18,5 +19,8 @@ int main(int argc, char** argv) {
   textio::StandardOutput out;
   const std::vector<std::string> arguments = textio::program_arguments(argc, argv);
   const std::vector<std::string_view> args(arguments.begin(), arguments.end());
-  return crnlist::run(args, out.stream(), std::cerr);
+  // Standard output sent to a file (`>> x.crn`) may be a series file: the
+  // listing checks. A terminal or a pipe is never one.
+  const textio::FileIdentity out_file = textio::standard_output_file();
+  return crnlist::run(args, out.stream(), std::cerr, out_file != textio::FileIdentity{} ? &out_file : nullptr);
 }

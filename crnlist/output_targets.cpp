@@ -79,4 +79,13 @@ std::string output_through_foreign_link(const Options& o) {
   return {};
 }
 
+std::string series_file_that_is(const textio::FileIdentity& out, const Options& o) {
+  Target output;
+  output.exists = true;
+  output.identity = out;
+  for (const std::string& file : o.series_files)
+    if (const Target series = target("series", file); series.exists && same(output, series)) return file;
+  return {};
+}
+
 }  // namespace crnlist

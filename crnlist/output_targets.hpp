@@ -2,11 +2,14 @@
 // The files that crnlist writes (echoes, values, sites, plot) checked against
 // the series files and against each other before any of them is opened: an
 // output written over a series file would empty it before it is read, and two
-// outputs written into one file would spoil both.
+// outputs written into one file would spoil both. Standard output, when it
+// is a file, is checked against the series files too: the table (or the CSV
+// of --values - and --sites -) would be written into a file being read.
 
 #include <string>
 
 #include "crnlist/command_line.hpp"
+#include "textio/file_system.hpp"
 
 namespace crnlist {
 
@@ -18,5 +21,9 @@ std::string output_clash(const Options& o);
 // (as /tmp is), which the system's own rule would not follow either; an
 // empty text when there is none.
 std::string output_through_foreign_link(const Options& o);
+
+// The first series file that is the regular file `out` (standard output's),
+// under any name, or an empty text when none is.
+std::string series_file_that_is(const textio::FileIdentity& out, const Options& o);
 
 }  // namespace crnlist

@@ -84,6 +84,7 @@ void FileChannel::reset_state() {
   line_number_ = 0;
   last_read_eof_ = false;
   read_errno_ = 0;
+  too_long_ = false;
   out_size_ = 0;
   writing_ = false;
   write_at_ = 0;
@@ -283,6 +284,8 @@ LineStatus FileChannel::next_line(std::string_view& line) {
     }
     read_start_ = write_at_;  // the read that follows the writing starts here
   }
+  if (too_long_) return LineStatus::too_long;
+  long_line_ = false;
   std::size_t scanned = begin_;
   bool unclean = false;  // a CR or a TAB in the line: clean_line makes the line
   for (;;) {
@@ -290,22 +293,24 @@ LineStatus FileChannel::next_line(std::string_view& line) {
     if (stop != in_.get() + end_) {
       const std::string_view raw(in_.get() + begin_, static_cast<std::size_t>(stop - in_.get()) - begin_);
       begin_ += raw.size() + 1;
-      last_read_eof_ = false;
-      line = unclean ? clean_line(raw, tab_width_, scratch_) : raw;
-      count_line(line, true);
-      return LineStatus::ok;
+      return hand_out(raw, unclean, true, line);
     }
     if (at_eof_) {
-      if (begin_ < end_) {  // a last line without its line end
+      if (begin_ < end_ || long_line_) {  // a last line without its line end
         const std::string_view raw(in_.get() + begin_, end_ - begin_);
         begin_ = end_;
-        last_read_eof_ = false;
-        line = unclean ? clean_line(raw, tab_width_, scratch_) : raw;
-        count_line(line, false);
-        return LineStatus::ok;
+        return hand_out(raw, unclean, false, line);
       }
       last_read_eof_ = true;
       return LineStatus::end;
+    }
+    // A line that reaches past what the bound keeps is passed over in the
+    // blocks it spans, so that the block in memory never grows for it.
+    if (bound_.kept > 0 && end_ - begin_ > bound_.kept) {
+      take_long_part(std::string_view(in_.get() + begin_, end_ - begin_), unclean);
+      begin_ = end_;
+      unclean = false;
+      if (bound_.longest > 0 && long_bytes_ > bound_.longest) return meet_too_long();
     }
     const std::size_t seen = end_ - begin_;  // fill() moves the unread bytes
     if (int err = fill(); err != 0) {
@@ -314,6 +319,45 @@ LineStatus FileChannel::next_line(std::string_view& line) {
     }
     scanned = begin_ + seen;
   }
+}
+
+LineStatus FileChannel::hand_out(std::string_view raw, bool unclean, bool ended, std::string_view& line) {
+  last_read_eof_ = false;
+  if (!long_line_ && (bound_.kept == 0 || raw.size() <= bound_.kept)) {
+    line = unclean ? clean_line(raw, tab_width_, scratch_) : raw;
+    count_line(line, ended);
+    return LineStatus::ok;
+  }
+  take_long_part(raw, unclean);
+  if (bound_.longest > 0 && long_bytes_ > bound_.longest) return meet_too_long();
+  long_line_ = false;
+  line = long_text_;
+  count_line(line, long_columns_, ended);
+  return LineStatus::ok;
+}
+
+LineStatus FileChannel::meet_too_long() {
+  // Counted, so that the line is named, but not handed out.
+  long_line_ = false;
+  count_line(long_text_, long_columns_, false);
+  too_long_ = true;
+  return LineStatus::too_long;
+}
+
+void FileChannel::take_long_part(std::string_view raw, bool unclean) {
+  if (!long_line_) {
+    long_line_ = true;
+    long_text_.clear();
+    long_columns_ = 0;
+    long_bytes_ = 0;
+  }
+  long_bytes_ += raw.size();
+  if (unclean) {
+    long_columns_ = clean_part(raw, tab_width_, long_columns_, long_text_, bound_.kept);
+    return;
+  }
+  if (long_text_.size() < bound_.kept) long_text_.append(raw.substr(0, bound_.kept - long_text_.size()));
+  long_columns_ += raw.size();
 }
 
 int FileChannel::seek_for_reading(std::int64_t offset) {
@@ -325,6 +369,7 @@ int FileChannel::seek_for_reading(std::int64_t offset) {
     begin_ = static_cast<std::size_t>(offset - in_offset_);
     if (offset < in_memory_end) at_eof_ = false;
     last_read_eof_ = false;
+    too_long_ = false;
     return 0;
   }
   drop_ahead();
@@ -334,6 +379,7 @@ int FileChannel::seek_for_reading(std::int64_t offset) {
   begin_ = end_ = 0;
   at_eof_ = false;
   last_read_eof_ = false;
+  too_long_ = false;
   return 0;
 }
 
@@ -352,6 +398,7 @@ int FileChannel::rewind() {
   begin_ = end_ = 0;
   at_eof_ = false;
   last_read_eof_ = false;
+  too_long_ = false;
   read_start_ = 0;
   read_start_line_ = 0;
   line_number_ = 0;

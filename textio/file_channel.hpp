@@ -3,13 +3,14 @@
 //
 // Input is read in large blocks and handed out line by line without copying
 // (a line is copied only when it holds a CR or a TAB); a line may be of any
-// length. Output is held in memory and written in large blocks; the first
-// block that reaches the file cuts the file off after the text written so far,
-// so an existing file ends up holding exactly the lines written to it. A file
-// opened to be replaced is written as a new version beside it instead, which
-// takes the file's place only when it is complete (see NewVersion); its
-// blocks after the first are written by a second thread while the next one
-// is filled, and a failure is reported at the next block or at the close.
+// length, unless the channel is given a bound (LineBound). Output is held in
+// memory and written in large blocks; the first block that reaches the file
+// cuts the file off after the text written so far, so an existing file ends
+// up holding exactly the lines written to it. A file opened to be replaced is
+// written as a new version beside it instead, which takes the file's place
+// only when it is complete (see NewVersion); its blocks after the first are
+// written by a second thread while the next one is filled, and a failure is
+// reported at the next block or at the close.
 //
 // Every operation that the operating system can refuse returns its errno
 // (0 for success); nothing here ends the run.
@@ -39,6 +40,21 @@ enum class OpenStatus {
   replace,
 };
 
+// How much of a line a channel holds, for a reader that looks at no more
+// than the first columns of a line and wants a line of any length to cost
+// it no more memory than a block: a line of at most `kept` bytes is handed
+// out whole, as without a bound; of a longer one only its first `kept`
+// columns are held and handed out (line_columns() gives its true length),
+// and the rest of it is read and passed over. A line of more than `longest`
+// bytes is not handed out at all: the read meets LineStatus::too_long after
+// reading that much of it, so that an endless line (a device that never
+// sends a line end) ends the reading. A pipe or a device is read the same
+// way as a file.
+struct LineBound {
+  std::size_t kept = 0;        // 0: every line is held whole (and `longest` is not looked at)
+  std::uint64_t longest = 0;   // 0: lines of any length
+};
+
 class FileChannel final : public LineInput {
  public:
   FileChannel() = default;
@@ -64,6 +80,9 @@ class FileChannel final : public LineInput {
   // Which file the channel reads or writes: for a file being replaced, the
   // file it replaces (or makes).
   FileIdentity identity() const;
+
+  // Kept from open to open; no bound by default.
+  void set_line_bound(LineBound bound) { bound_ = bound; }
 
   // Marks the start of a read operation, the line that backspace returns to.
   void begin_read();
@@ -109,6 +128,15 @@ class FileChannel final : public LineInput {
   bool last_read_eof_ = false;  // the last line request met the end of the file
   int read_errno_ = 0;
   std::string scratch_;
+  // A line longer than the bound's `kept` bytes: its first columns as
+  // handed out, and whether the read met a line longer than `longest`
+  // (every later read meets it again, until the channel is moved).
+  LineBound bound_;
+  bool long_line_ = false;         // the line being read is such a line
+  std::string long_text_;
+  std::size_t long_columns_ = 0;   // its columns so far
+  std::uint64_t long_bytes_ = 0;   // its bytes passed over so far
+  bool too_long_ = false;
 
   // Output: out_[0, out_size_) is held, not yet written.
   std::unique_ptr<char[]> out_;
@@ -156,6 +184,13 @@ class FileChannel final : public LineInput {
 
   SystemFile& file() { return version_.active() ? version_.file() : file_; }
   std::int64_t read_position() const { return in_offset_ + static_cast<std::int64_t>(begin_); }
+  // Hands out the line `raw` (its last part, for a long line), which a line
+  // end follows when `ended`: ok, or too_long past the bound's `longest`.
+  LineStatus hand_out(std::string_view raw, bool unclean, bool ended, std::string_view& line);
+  LineStatus meet_too_long();
+  // Adds a part of a line longer than the bound's `kept` bytes to what is
+  // held of it.
+  void take_long_part(std::string_view raw, bool unclean);
   int seek_for_reading(std::int64_t offset);
   int fill();
   int fill_from_ahead();

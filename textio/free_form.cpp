@@ -169,6 +169,9 @@ RawOutcome FreeFormReader::read(LineInput& in, std::span<const ListTarget> targe
         place_.last_line = in.line_number();
         place_.reached = slots.position();
         return end_of_input;
+      case LineStatus::too_long:
+        place_.last_line = in.line_number();
+        return {Outcome::error, 0, true};
       case LineStatus::fail: {
         place_.last_line = in.line_number();
         const int os_errno = in.last_errno();

@@ -205,6 +205,9 @@ void Io::check_layout_fault(WriteFault fault, int unit) {
 }
 
 Outcome Io::apply(RawOutcome raw, Op op, int unit, Branches branches) {
+  // No branch is for a line longer than the channel's bound: the program
+  // that set the bound ends its reading there, and reports it itself.
+  if (raw.line_too_long) throw RunEnd{exit_after_failure, true};
   switch (raw.outcome) {
     case Outcome::done:
       return Outcome::done;
@@ -242,6 +245,8 @@ Outcome Io::read_line(int unit, LineShape& line, Branches branches) {
       return Outcome::done;
     case LineStatus::end:
       return apply({Outcome::end, 0}, Op::read, unit, branches);
+    case LineStatus::too_long:
+      return apply({Outcome::error, 0, true}, Op::read, unit, branches);
     case LineStatus::fail:
       break;
   }
@@ -306,6 +311,7 @@ int Io::open_path(int unit, const std::string& path, OpenStatus status) {
   }
   if (s->channel->is_open()) close(unit);
   s->file_name = path;
+  s->channel->set_line_bound(settings_.line_bound);
   const int err =
       s->channel->open(s->file_name, status, new_file_mode & ~settings_.create_mask, settings_.tab_width);
   if (err == 0) opened_.push_back({s->channel->identity(), path, status == OpenStatus::unknown || status == OpenStatus::replace});
@@ -376,6 +382,7 @@ Outcome Io::pause(std::string_view message, Branches branches) {
       return Outcome::done;
     case LineStatus::end:
     case LineStatus::fail:
+    case LineStatus::too_long:
       break;
   }
   return apply({Outcome::end, 0}, Op::read, console_unit, branches);

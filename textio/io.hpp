@@ -40,6 +40,11 @@ inline constexpr int internal_unit = -2;
 // Thrown by a stop and by the failure report; caught only at the entry point.
 struct RunEnd {
   int status;
+  // The run ended at a line longer than its file channel takes (see
+  // IoSettings::line_bound), without a report: the status is that of the
+  // failure report, and the program that set the bound says what happened,
+  // naming the line by last_line().
+  bool line_too_long = false;
 };
 
 inline constexpr int exit_after_stop = 0;
@@ -55,6 +60,10 @@ struct IoSettings {
   // file (standard output redirected to a file); empty otherwise. No input
   // of the run may be that file.
   FileIdentity console_file{};
+  // How much of a line the file channels hold (see FileChannel): whole
+  // lines by default. A read that meets a line longer than the bound
+  // allows ends the run (RunEnd::line_too_long).
+  LineBound line_bound{};
   // Taken from the environment variables TABSIZE and UMASK.
   static IoSettings from_environment();
 };

@@ -190,6 +190,8 @@ RawOutcome read_layout(const Layout& layout, const TargetList& targets, LineInpu
         return {Outcome::done, 0};
       case LineStatus::end:
         return {Outcome::end, 0};
+      case LineStatus::too_long:
+        return {Outcome::error, 0, true};
       case LineStatus::fail:
         break;
     }

@@ -1,5 +1,6 @@
 #include "textio/line_clean.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,19 @@ std::string_view clean_line(std::string_view raw, int tab_width, std::string& sc
     scratch.push_back(c);
   }
   return scratch;
+}
+
+std::size_t clean_part(std::string_view raw, int tab_width, std::size_t columns, std::string& kept,
+                       std::size_t most) {
+  for (const char c : raw) {
+    if (c == '\r') continue;
+    const bool tab = c == '\t' && tab_width > 0;
+    const std::size_t width = static_cast<std::size_t>(tab_width);
+    const std::size_t next = tab ? (columns / width + 1) * width : columns + 1;
+    if (kept.size() < most) kept.append(std::min(next, most) - kept.size(), tab ? ' ' : c);
+    columns = next;
+  }
+  return columns;
 }
 
 int tab_width_from_environment() {

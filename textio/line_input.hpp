@@ -15,6 +15,10 @@ enum class LineStatus {
   ok,    // a line was read
   end,   // no line is left
   fail,  // the operating system refused the read; the errno is kept by the source
+  // The line is longer than the source takes (see LineBound in
+  // file_channel.hpp): it is counted, so that line_number() names it, but not
+  // handed out, and every later read meets it again.
+  too_long,
 };
 
 class LineInput {
@@ -39,10 +43,12 @@ class LineInput {
 
  protected:
   // Counts a line handed out and keeps its shape.
-  void count_line(std::string_view line, bool ended) {
+  void count_line(std::string_view line, bool ended) { count_line(line, line.size(), ended); }
+  // A line of which only the first columns are held: `line` is that part.
+  void count_line(std::string_view line, std::size_t columns, bool ended) {
     ++line_number_;
     line_text_ = line;
-    line_columns_ = line.size();
+    line_columns_ = columns;
     line_ended_ = ended;
   }
 

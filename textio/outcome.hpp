@@ -24,10 +24,13 @@ struct Branches {
 };
 
 // What a low-level reader found, before the branches are applied: the outcome,
-// and for an error that the operating system reported, its errno (else 0).
+// and for an error that the operating system reported, its errno (else 0);
+// an error of a line longer than its channel takes (LineStatus::too_long)
+// is marked, since no branch is for it.
 struct RawOutcome {
   Outcome outcome = Outcome::done;
   int os_errno = 0;
+  bool line_too_long = false;
 };
 
 inline constexpr Branches no_branch{false, false};

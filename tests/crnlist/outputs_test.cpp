@@ -113,4 +113,41 @@ TEST_F(Outputs, StandardOutputFullOrClosed) {
   EXPECT_EQ(before, read_file(series_));
 }
 
+// Standard output sent to a series file (`crnlist x.crn >> x.crn`) would
+// take the table, or the CSV of --values -, into the file being read: the
+// listing is refused before anything is read or written, under any name of
+// the file and whichever of the files it is. Sent to another file, the
+// listing goes there.
+TEST_F(Outputs, StandardOutputThatIsASeriesFileIsRefused) {
+  ASSERT_TRUE(fs::exists(program)) << program << " is not built";
+  const fs::path other = dir_ / "other.crn";
+  fs::copy_file(series_, other);
+  const fs::path link = dir_ / "link.crn";
+  test_support::link_another_name(series_, link);
+  const std::string before = read_file(series_);
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;  // the series file the message names
+  };
+  const Case cases[] = {
+      {{series_.string()}, series_.string()},
+      {{"--values", "-", series_.string()}, series_.string()},
+      {{"--csv", link.string()}, link.string()},
+      {{other.string(), series_.string()}, series_.string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    const test_support::ChildExit r = run_program(c.args, series_.string().c_str());
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("crnlist: error: " + c.named +
+                  ": standard output is this series file, which would be written while it is read\n",
+              r.err);
+    EXPECT_EQ(before, read_file(series_));
+  }
+  const fs::path table = dir_ / "table.txt";
+  write_file(table, "");
+  EXPECT_EQ(0, run_program({"-q", series_.string()}, table.string().c_str()).status);
+  EXPECT_EQ(crnlist({"-q", series_.string()}).out, read_file(table));
+}
+
 }  // namespace
