@@ -12,6 +12,7 @@
 #include "driver/cf_time.hpp"
 #include "driver/missing_value.hpp"
 #include "driver/netcdf_classic_extent.hpp"
+#include "driver/netcdf_isolated_read.hpp"
 #include "driver/netcdf_library.hpp"
 #include "driver/years.hpp"
 #include "textio/file_system.hpp"
@@ -624,6 +625,7 @@ struct ClassicFile {
   textio::SystemFile file;
   std::string_view memory;
   bool direct = true;  // values may be read straight from the file
+  std::int64_t size = 0;  // of the file, in bytes
 };
 
 // Where a year's values of the variable lie in a classic file, when they lie
@@ -985,6 +987,7 @@ bool whole_file(const NetcdfSource& source, ClassicFile& classic, bool& hdf5, st
       return true;  // the library tells what is wrong with it
     size = facts.size;
   }
+  classic.size = size;
   for (std::size_t wanted = std::size_t{1} << 16;; wanted *= 4) {
     if (file.is_open()) {
       while (head.size() < wanted) {
@@ -1029,23 +1032,10 @@ bool whole_file(const NetcdfSource& source, ClassicFile& classic, bool& hdf5, st
   }
 }
 
-}  // namespace
-
-NetcdfRead read_netcdf_grid(const NetcdfSource& source, std::string_view variable, GridPoints& grid,
-                            Reconstruction& recon, NetcdfSummary& summary) {
+// Opens the file with the library and reads the variable.
+NetcdfRead read_with_library(const NetcdfSource& source, std::string_view variable, ClassicFile& classic, bool hdf5,
+                             GridPoints& grid, Reconstruction& recon, NetcdfSummary& summary) {
   NetcdfRead outcome;
-  if (std::string error; netcdf_library(error) == nullptr) {
-    outcome.status = NetcdfRead::Status::bad_file;
-    outcome.message = error;
-    return outcome;
-  }
-  bool hdf5 = false;
-  ClassicFile classic;
-  if (std::string error; !whole_file(source, classic, hdf5, error)) {
-    outcome.status = NetcdfRead::Status::bad_file;
-    outcome.message = error;
-    return outcome;
-  }
   OpenFile file;
   const int status =
       source.memory.empty()
@@ -1069,6 +1059,43 @@ NetcdfRead read_netcdf_grid(const NetcdfSource& source, std::string_view variabl
     outcome.message = error;
   }
   return outcome;
+}
+
+// How long the library may take over a file of `bytes` in the child: a
+// small file takes it well under a second, and a large one less than a
+// second per megabyte even where every chunk must be inflated.
+std::chrono::milliseconds library_deadline(const NetcdfSource& source, std::int64_t bytes) {
+  if (source.library_deadline.count() > 0) return source.library_deadline;
+  return std::chrono::seconds(20) + std::chrono::seconds(std::max<std::int64_t>(bytes, 0) >> 20);
+}
+
+}  // namespace
+
+NetcdfRead read_netcdf_grid(const NetcdfSource& source, std::string_view variable, GridPoints& grid,
+                            Reconstruction& recon, NetcdfSummary& summary) {
+  NetcdfRead outcome;
+  if (std::string error; netcdf_library(error) == nullptr) {
+    outcome.status = NetcdfRead::Status::bad_file;
+    outcome.message = error;
+    return outcome;
+  }
+  bool hdf5 = false;
+  ClassicFile classic;
+  if (std::string error; !whole_file(source, classic, hdf5, error)) {
+    outcome.status = NetcdfRead::Status::bad_file;
+    outcome.message = error;
+    return outcome;
+  }
+  // A classic file is read by this program's own code and the library's
+  // classic part, whose header was checked above; anything else goes to the
+  // HDF5 library (or is told apart by it), which is read apart.
+  if (classic.extent.kind == ClassicExtent::Kind::known)
+    return read_with_library(source, variable, classic, hdf5, grid, recon, summary);
+  return read_isolated(
+      [&](GridPoints& g, Reconstruction& r, NetcdfSummary& s) {
+        return read_with_library(source, variable, classic, hdf5, g, r, s);
+      },
+      library_deadline(source, classic.size), grid, recon, summary);
 }
 
 }  // namespace driver
