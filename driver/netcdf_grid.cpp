@@ -1001,7 +1001,8 @@ bool whole_file(const NetcdfSource& source, ClassicFile& classic, bool& hdf5, st
       bytes = head;
     }
     hdf5 = bytes.starts_with("\x89HDF\r\n\x1a\n");
-    const ClassicExtent extent = classic_extent(bytes.substr(0, std::min(bytes.size(), wanted)));
+    const ClassicExtent extent =
+        classic_extent(bytes.substr(0, std::min(bytes.size(), wanted)), static_cast<std::uint64_t>(size));
     if (extent.kind == ClassicExtent::Kind::not_classic) return true;
     // A damaged header is not handed to the library, which could take its
     // numbers for sizes of memory to ask for.
@@ -1025,7 +1026,7 @@ bool whole_file(const NetcdfSource& source, ClassicFile& classic, bool& hdf5, st
               ", and the file holds " + std::to_string(size) + " bytes";
       return false;
     }
-    if (wanted >= static_cast<std::uint64_t>(size)) {
+    if (extent.kind == ClassicExtent::Kind::beyond_end || wanted >= static_cast<std::uint64_t>(size)) {
       error = "is cut short: it ends inside its header";
       return false;
     }
