@@ -763,6 +763,41 @@ class Slabs {
   std::vector<unsigned char> buffer_;
 };
 
+// The most cells of a grid: a year of them is read at once, and each has a
+// mark of its own while the grid points are found. A drought atlas has some
+// ten thousand cells; a global grid of 0.05 degrees, 26 million.
+constexpr std::size_t most_cells = std::size_t{1} << 24;
+
+// Whether the grid can be read in bounded memory and time: not more than
+// most_cells cells, and, in a file other than a classic one, not more values
+// than the file can hold. A NetCDF-4 file may leave chunks of its values
+// unwritten, which then read as fill values: a file of a few kilobytes can
+// declare thousands of millions of them, each of which would be read. The
+// deflate compression of NetCDF-4 packs at most about 1032 bytes into one,
+// so values beyond that for the file's size were never written. (A classic
+// file was checked to hold every value its header places.)
+bool within_bounds(const Shape& s, std::size_t element_bytes, const ClassicFile& classic, std::string& error) {
+  const std::uint64_t nouter = dim(s, s.outer).length, ninner = dim(s, s.inner).length;
+  const std::uint64_t years = dim(s, s.time).length;
+  const std::string shape = "the variable " + shape_text(s, true);
+  if (ninner != 0 && nouter > most_cells / ninner) {
+    error = shape + " has " + std::to_string(nouter * ninner) + " cells, more than can be read (at most " +
+            std::to_string(most_cells) + ")";
+    return false;
+  }
+  constexpr std::uint64_t deflate_ratio = 1032, always_readable = std::uint64_t{256} << 20;
+  const std::uint64_t file_bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(classic.size, 0));
+  const std::uint64_t bytes_per_year = nouter * ninner * element_bytes;
+  const bool too_many = bytes_per_year != 0 && years > (always_readable + deflate_ratio * file_bytes) / bytes_per_year;
+  if (classic.extent.kind != ClassicExtent::Kind::known && too_many) {
+    error = shape + " declares " + std::to_string(bytes_per_year) + " bytes of values per year, " +
+            std::to_string(years) + " years, more than its " + std::to_string(file_bytes) +
+            " bytes can hold even compressed: most of the grid was never written";
+    return false;
+  }
+  return true;
+}
+
 // Neighbouring cells taken together: `length` cells from `first_cell`,
 // their values from `offset` in a year (bytes), and, for grid points, from
 // `row_first` in a row of the store.
@@ -826,6 +861,7 @@ bool read_values(int nc, const Shape& s, const ValueRule& rule, ClassicFile& cla
     error = "the variable " + s.name + " has more cells than memory can hold";
     return false;
   }
+  if (!within_bounds(s, sizeof(T), classic, error)) return false;
   Slabs slabs(nc, s, sizeof(T), classic);
   const ValueReader<T> value(rule);
   SlabView slab;
