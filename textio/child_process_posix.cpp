@@ -16,6 +16,11 @@
 
 #include "textio/child_process.hpp"
 
+// Set by a sanitizer's runtime, where the program has one: what it calls
+// before it ends the process on a report (a fuzzer's, which saves the input
+// as a crash of its own).
+extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
+
 namespace textio {
 
 namespace {
@@ -38,6 +43,9 @@ void default_signals() {
   ::sigemptyset(&plain.sa_mask);
   for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGPIPE, SIGTERM, SIGINT, SIGALRM, SIGXCPU})
     (void)::sigaction(s, &plain, nullptr);
+  // A sanitizer's report on the library's code in the child ends the child
+  // alone; it is the parent's to tell.
+  if (&__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(nullptr);
   sigset_t none;
   ::sigemptyset(&none);
   (void)::sigprocmask(SIG_SETMASK, &none, nullptr);
