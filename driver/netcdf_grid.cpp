@@ -763,10 +763,13 @@ class Slabs {
   std::vector<unsigned char> buffer_;
 };
 
-// The most cells of a grid: a year of them is read at once, and each has a
-// mark of its own while the grid points are found. A drought atlas has some
-// ten thousand cells; a global grid of 0.05 degrees, 26 million.
-constexpr std::size_t most_cells = std::size_t{1} << 24;
+// The most cells of a grid: a year of them is read at once, each has a mark
+// of its own while the grid points are found, and a curvilinear grid's
+// latitudes and longitudes are read whole, so that a grid of the most cells
+// takes about 100 MB. A drought atlas has some ten thousand cells, a global
+// grid of 0.25 degrees a million; of a grid of more than a few million, no
+// more than 99999 cells could hold values.
+constexpr std::size_t most_cells = std::size_t{1} << 22;
 
 // Whether the grid can be read in bounded memory and time: not more than
 // most_cells cells, and, in a file other than a classic one, not more values
