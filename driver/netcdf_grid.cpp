@@ -791,7 +791,10 @@ bool within_bounds(const Shape& s, std::size_t element_bytes, const ClassicFile&
   constexpr std::uint64_t deflate_ratio = 1032, always_readable = std::uint64_t{256} << 20;
   const std::uint64_t file_bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(classic.size, 0));
   const std::uint64_t bytes_per_year = nouter * ninner * element_bytes;
-  const bool too_many = bytes_per_year != 0 && years > (always_readable + deflate_ratio * file_bytes) / bytes_per_year;
+  const std::uint64_t most_bytes = file_bytes > (UINT64_MAX - always_readable) / deflate_ratio
+                                       ? UINT64_MAX
+                                       : always_readable + deflate_ratio * file_bytes;
+  const bool too_many = bytes_per_year != 0 && years > most_bytes / bytes_per_year;
   if (classic.extent.kind != ClassicExtent::Kind::known && too_many) {
     error = shape + " declares " + std::to_string(bytes_per_year) + " bytes of values per year, " +
             std::to_string(years) + " years, more than its " + std::to_string(file_bytes) +
