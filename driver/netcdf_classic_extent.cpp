@@ -35,11 +35,26 @@ std::uint64_t type_bytes(std::uint64_t type) {
 // once a read would go beyond the bytes given.
 class HeaderCursor {
  public:
-  HeaderCursor(std::string_view bytes, bool wide_counts) : bytes_(bytes), wide_(wide_counts) {}
+  // `file_bytes`: the bytes of the whole file from the cursor's start.
+  HeaderCursor(std::string_view bytes, std::uint64_t file_bytes, bool wide_counts)
+      : bytes_(bytes), file_bytes_(file_bytes), wide_(wide_counts) {}
 
   bool short_of_bytes = false;
+  bool beyond_end = false;  // the header needs more bytes than the file holds
+
+  // Bytes of a count: 8 in CDF-5, else 4.
+  std::uint64_t count_bytes() const { return wide_ ? 8 : 4; }
+
+  // Whether the rest of the file can hold `n` entries of at least `each`
+  // bytes; where it cannot, the reading stops here.
+  bool room_for(std::uint64_t n, std::uint64_t each) {
+    if (times(n, each) <= file_bytes_ - std::min<std::uint64_t>(at_, file_bytes_)) return true;
+    stop_beyond_end();
+    return false;
+  }
 
   std::uint64_t number(std::size_t width) {
+    if (!room_for(1, width)) return 0;
     if (bytes_.size() - at_ < width || at_ > bytes_.size()) {
       short_of_bytes = true;
       at_ = bytes_.size();
@@ -53,6 +68,7 @@ class HeaderCursor {
   // A count: 8 bytes in CDF-5, else 4.
   std::uint64_t count() { return number(wide_ ? 8 : 4); }
   void skip(std::uint64_t n) {
+    if (!room_for(n, 1)) return;
     if (n > bytes_.size() - at_) {
       short_of_bytes = true;
       at_ = bytes_.size();
@@ -60,17 +76,25 @@ class HeaderCursor {
     }
     at_ += static_cast<std::size_t>(n);
   }
-  // A name: its length, then its characters padded to 4 bytes.
-  void skip_name() { skip(padded(count())); }
-  // A list's tag and number of elements (both zero for an absent list).
-  std::uint64_t list(std::uint64_t tag) {
+  // A name: its length, then its characters padded to 4 bytes. A name is
+  // never empty.
+  void skip_name() {
+    const std::uint64_t n = count();
+    if (n == 0) fail();
+    skip(padded(n));
+  }
+  // A list's tag and number of elements (both zero for an absent list),
+  // each element at least `each` bytes.
+  std::uint64_t list(std::uint64_t tag, std::uint64_t each) {
     const std::uint64_t t = number(4), n = count();
     if (t != tag && !(t == 0 && n == 0)) fail();
-    return t == tag ? n : 0;
+    if (t != tag || !room_for(n, each)) return 0;
+    return n;
   }
-  // An attribute list, passed over.
+  // An attribute list, passed over. An attribute takes a name (a count
+  // and 4 bytes), a type and a count of values.
   void skip_attributes() {
-    const std::uint64_t n = list(0x0C);
+    const std::uint64_t n = list(0x0C, 2 * count_bytes() + 8);
     for (std::uint64_t i = 0; i < n && !short_of_bytes && !bad; ++i) {
       skip_name();
       const std::uint64_t type = number(4), values = count();
@@ -85,14 +109,21 @@ class HeaderCursor {
   void fail() { bad = bad || !short_of_bytes; }
 
  private:
+  void stop_beyond_end() {
+    beyond_end = true;
+    short_of_bytes = true;
+    at_ = bytes_.size();
+  }
+
   std::string_view bytes_;
+  std::uint64_t file_bytes_;
   bool wide_;
   std::size_t at_ = 0;
 };
 
 }  // namespace
 
-ClassicExtent classic_extent(std::string_view bytes) {
+ClassicExtent classic_extent(std::string_view bytes, std::uint64_t file_size) {
   ClassicExtent extent;
   if (bytes.size() < 4) {
     // The first bytes of a classic file, cut short; an empty file is none.
@@ -102,12 +133,14 @@ ClassicExtent classic_extent(std::string_view bytes) {
   }
   const char version = bytes[3];
   if (!bytes.starts_with("CDF") || (version != 1 && version != 2 && version != 5)) return extent;
-  HeaderCursor h(bytes.substr(4), version == 5);
+  HeaderCursor h(bytes.substr(4), std::max<std::uint64_t>(file_size, bytes.size()) - 4, version == 5);
   const std::uint64_t numrecs = h.count();
   const bool streaming = numrecs == (version == 5 ? overflow : 0xFFFFFFFFu);
+  const std::uint64_t count_bytes = h.count_bytes();
 
+  // A dimension takes a name (a count and 4 bytes) and a length.
   std::vector<std::uint64_t> dim_lengths;
-  const std::uint64_t ndims = h.list(0x0A);
+  const std::uint64_t ndims = h.list(0x0A, 2 * count_bytes + 4);
   for (std::uint64_t i = 0; i < ndims && !h.short_of_bytes && !h.bad; ++i) {
     h.skip_name();
     dim_lengths.push_back(h.count());
@@ -115,10 +148,13 @@ ClassicExtent classic_extent(std::string_view bytes) {
   h.skip_attributes();
 
   std::vector<ClassicVariable>& vars = extent.variables;
-  const std::uint64_t nvars = h.list(0x0B);
+  // A variable takes a name, a count of dimensions, an attribute list (a
+  // tag and a count), a type, a size and a place (4 bytes in CDF-1).
+  const std::uint64_t nvars = h.list(0x0B, 4 * count_bytes + 12 + (version == 1 ? 4 : 8));
   for (std::uint64_t i = 0; i < nvars && !h.short_of_bytes && !h.bad; ++i) {
     h.skip_name();
     const std::uint64_t rank = h.count();
+    if (!h.room_for(rank, count_bytes)) break;
     ClassicVariable v;
     v.slice = 1;
     for (std::uint64_t d = 0; d < rank && !h.short_of_bytes; ++d) {
@@ -142,7 +178,9 @@ ClassicExtent classic_extent(std::string_view bytes) {
     vars.push_back(v);
   }
   if (h.short_of_bytes || h.bad) {
-    extent.kind = h.short_of_bytes ? ClassicExtent::Kind::need_more : ClassicExtent::Kind::damaged;
+    extent.kind = h.beyond_end       ? ClassicExtent::Kind::beyond_end
+                  : h.short_of_bytes ? ClassicExtent::Kind::need_more
+                                     : ClassicExtent::Kind::damaged;
     vars.clear();
     return extent;
   }

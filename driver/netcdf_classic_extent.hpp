@@ -26,6 +26,7 @@ struct ClassicExtent {
     not_classic,  // the bytes do not begin a classic NetCDF file
     damaged,      // they begin as a classic file does, but hold no header that can be read
     need_more,    // the header goes on beyond the bytes given
+    beyond_end,   // the header goes on beyond the file's end: the file is cut short
     known         // `end` is the size the file must have at least
   };
   Kind kind = Kind::not_classic;
@@ -40,7 +41,17 @@ struct ClassicExtent {
   bool streaming = false;
 };
 
-// The extent of the file whose first bytes are `bytes`.
-ClassicExtent classic_extent(std::string_view bytes);
+// The extent of the file of `file_size` bytes whose first bytes are `bytes`.
+//
+// The header is read entry by entry, and each count it holds (of
+// dimensions, attributes, variables, a variable's dimensions, an
+// attribute's values) is checked against the bytes left in the file before
+// anything is done by it: an entry takes some bytes at the least (a name
+// is never empty), so a count that the rest of the file cannot hold ends
+// the reading at once (beyond_end), as does an empty name (damaged). The
+// work and the memory of the reading thus follow the header's own bytes,
+// never the numbers written in it: a file that is mostly a hole with a
+// header of a few bytes declaring 2^31 dimensions costs a few bytes.
+ClassicExtent classic_extent(std::string_view bytes, std::uint64_t file_size);
 
 }  // namespace driver

@@ -12,6 +12,7 @@
 #include "driver/cf_time.hpp"
 #include "driver/missing_value.hpp"
 #include "driver/netcdf_classic_extent.hpp"
+#include "driver/netcdf_isolated_read.hpp"
 #include "driver/netcdf_library.hpp"
 #include "driver/years.hpp"
 #include "textio/file_system.hpp"
@@ -624,6 +625,7 @@ struct ClassicFile {
   textio::SystemFile file;
   std::string_view memory;
   bool direct = true;  // values may be read straight from the file
+  std::int64_t size = 0;  // of the file, in bytes
 };
 
 // Where a year's values of the variable lie in a classic file, when they lie
@@ -761,6 +763,47 @@ class Slabs {
   std::vector<unsigned char> buffer_;
 };
 
+// The most cells of a grid: a year of them is read at once, each has a mark
+// of its own while the grid points are found, and a curvilinear grid's
+// latitudes and longitudes are read whole, so that a grid of the most cells
+// takes about 100 MB. A drought atlas has some ten thousand cells, a global
+// grid of 0.25 degrees a million; of a grid of more than a few million, no
+// more than 99999 cells could hold values.
+constexpr std::size_t most_cells = std::size_t{1} << 22;
+
+// Whether the grid can be read in bounded memory and time: not more than
+// most_cells cells, and, in a file other than a classic one, not more values
+// than the file can hold. A NetCDF-4 file may leave chunks of its values
+// unwritten, which then read as fill values: a file of a few kilobytes can
+// declare thousands of millions of them, each of which would be read. The
+// deflate compression of NetCDF-4 packs at most about 1032 bytes into one,
+// so values beyond that for the file's size were never written. (A classic
+// file was checked to hold every value its header places.)
+bool within_bounds(const Shape& s, std::size_t element_bytes, const ClassicFile& classic, std::string& error) {
+  const std::uint64_t nouter = dim(s, s.outer).length, ninner = dim(s, s.inner).length;
+  const std::uint64_t years = dim(s, s.time).length;
+  const std::string shape = "the variable " + shape_text(s, true);
+  if (ninner != 0 && nouter > most_cells / ninner) {
+    error = shape + " has " + std::to_string(nouter * ninner) + " cells, more than can be read (at most " +
+            std::to_string(most_cells) + ")";
+    return false;
+  }
+  constexpr std::uint64_t deflate_ratio = 1032, always_readable = std::uint64_t{256} << 20;
+  const std::uint64_t file_bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(classic.size, 0));
+  const std::uint64_t bytes_per_year = nouter * ninner * element_bytes;
+  const std::uint64_t most_bytes = file_bytes > (UINT64_MAX - always_readable) / deflate_ratio
+                                       ? UINT64_MAX
+                                       : always_readable + deflate_ratio * file_bytes;
+  const bool too_many = bytes_per_year != 0 && years > most_bytes / bytes_per_year;
+  if (classic.extent.kind != ClassicExtent::Kind::known && too_many) {
+    error = shape + " declares " + std::to_string(bytes_per_year) + " bytes of values per year, " +
+            std::to_string(years) + " years, more than its " + std::to_string(file_bytes) +
+            " bytes can hold even compressed: most of the grid was never written";
+    return false;
+  }
+  return true;
+}
+
 // Neighbouring cells taken together: `length` cells from `first_cell`,
 // their values from `offset` in a year (bytes), and, for grid points, from
 // `row_first` in a row of the store.
@@ -824,6 +867,7 @@ bool read_values(int nc, const Shape& s, const ValueRule& rule, ClassicFile& cla
     error = "the variable " + s.name + " has more cells than memory can hold";
     return false;
   }
+  if (!within_bounds(s, sizeof(T), classic, error)) return false;
   Slabs slabs(nc, s, sizeof(T), classic);
   const ValueReader<T> value(rule);
   SlabView slab;
@@ -985,6 +1029,7 @@ bool whole_file(const NetcdfSource& source, ClassicFile& classic, bool& hdf5, st
       return true;  // the library tells what is wrong with it
     size = facts.size;
   }
+  classic.size = size;
   for (std::size_t wanted = std::size_t{1} << 16;; wanted *= 4) {
     if (file.is_open()) {
       while (head.size() < wanted) {
@@ -998,7 +1043,8 @@ bool whole_file(const NetcdfSource& source, ClassicFile& classic, bool& hdf5, st
       bytes = head;
     }
     hdf5 = bytes.starts_with("\x89HDF\r\n\x1a\n");
-    const ClassicExtent extent = classic_extent(bytes.substr(0, std::min(bytes.size(), wanted)));
+    const ClassicExtent extent =
+        classic_extent(bytes.substr(0, std::min(bytes.size(), wanted)), static_cast<std::uint64_t>(size));
     if (extent.kind == ClassicExtent::Kind::not_classic) return true;
     // A damaged header is not handed to the library, which could take its
     // numbers for sizes of memory to ask for.
@@ -1022,30 +1068,17 @@ bool whole_file(const NetcdfSource& source, ClassicFile& classic, bool& hdf5, st
               ", and the file holds " + std::to_string(size) + " bytes";
       return false;
     }
-    if (wanted >= static_cast<std::uint64_t>(size)) {
+    if (extent.kind == ClassicExtent::Kind::beyond_end || wanted >= static_cast<std::uint64_t>(size)) {
       error = "is cut short: it ends inside its header";
       return false;
     }
   }
 }
 
-}  // namespace
-
-NetcdfRead read_netcdf_grid(const NetcdfSource& source, std::string_view variable, GridPoints& grid,
-                            Reconstruction& recon, NetcdfSummary& summary) {
+// Opens the file with the library and reads the variable.
+NetcdfRead read_with_library(const NetcdfSource& source, std::string_view variable, ClassicFile& classic, bool hdf5,
+                             GridPoints& grid, Reconstruction& recon, NetcdfSummary& summary) {
   NetcdfRead outcome;
-  if (std::string error; netcdf_library(error) == nullptr) {
-    outcome.status = NetcdfRead::Status::bad_file;
-    outcome.message = error;
-    return outcome;
-  }
-  bool hdf5 = false;
-  ClassicFile classic;
-  if (std::string error; !whole_file(source, classic, hdf5, error)) {
-    outcome.status = NetcdfRead::Status::bad_file;
-    outcome.message = error;
-    return outcome;
-  }
   OpenFile file;
   const int status =
       source.memory.empty()
@@ -1069,6 +1102,43 @@ NetcdfRead read_netcdf_grid(const NetcdfSource& source, std::string_view variabl
     outcome.message = error;
   }
   return outcome;
+}
+
+// How long the library may take over a file of `bytes` in the child: a
+// small file takes it well under a second, and a large one less than a
+// second per megabyte even where every chunk must be inflated.
+std::chrono::milliseconds library_deadline(const NetcdfSource& source, std::int64_t bytes) {
+  if (source.library_deadline.count() > 0) return source.library_deadline;
+  return std::chrono::seconds(20) + std::chrono::seconds(std::max<std::int64_t>(bytes, 0) >> 20);
+}
+
+}  // namespace
+
+NetcdfRead read_netcdf_grid(const NetcdfSource& source, std::string_view variable, GridPoints& grid,
+                            Reconstruction& recon, NetcdfSummary& summary) {
+  NetcdfRead outcome;
+  if (std::string error; netcdf_library(error) == nullptr) {
+    outcome.status = NetcdfRead::Status::bad_file;
+    outcome.message = error;
+    return outcome;
+  }
+  bool hdf5 = false;
+  ClassicFile classic;
+  if (std::string error; !whole_file(source, classic, hdf5, error)) {
+    outcome.status = NetcdfRead::Status::bad_file;
+    outcome.message = error;
+    return outcome;
+  }
+  // A classic file is read by this program's own code and the library's
+  // classic part, whose header was checked above; anything else goes to the
+  // HDF5 library (or is told apart by it), which is read apart.
+  if (classic.extent.kind == ClassicExtent::Kind::known)
+    return read_with_library(source, variable, classic, hdf5, grid, recon, summary);
+  return read_isolated(
+      [&](GridPoints& g, Reconstruction& r, NetcdfSummary& s) {
+        return read_with_library(source, variable, classic, hdf5, g, r, s);
+      },
+      library_deadline(source, classic.size), grid, recon, summary);
 }
 
 }  // namespace driver

@@ -28,6 +28,7 @@
 // gives, so that the file and the column text of the same numbers give the
 // same reconstruction, bit for bit.
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -50,6 +51,11 @@ struct NetcdfSource {
   // in the variable's order; false leaves all reading to the library, the
   // general way that the direct one is tested against.
   bool direct_reading = true;
+  // A file other than a classic one (a NetCDF-4 file) is read by the HDF5
+  // library in a child process (netcdf_isolated_read.hpp), which is killed
+  // after this long: 20 s and a second more per megabyte of the file
+  // where it is zero.
+  std::chrono::milliseconds library_deadline{0};
 };
 
 // What the reading found besides the grid points and the years.
@@ -72,7 +78,8 @@ struct NetcdfRead {
 // variable over a time axis and two horizontal axes) into `grid` (NGRID, LAT,
 // LON of the grid points) and `recon` (RECON, NYEARS, FIRSTYR, LASTYR; FNAME
 // is left to the caller). More than `max_grid_points` cells with values is a
-// bad file. Throws std::bad_alloc when memory runs out.
+// bad file. A damaged file on which the NetCDF library crashes or never
+// finishes is a bad file too. Throws std::bad_alloc when memory runs out.
 NetcdfRead read_netcdf_grid(const NetcdfSource& source, std::string_view variable, GridPoints& grid,
                             Reconstruction& recon, NetcdfSummary& summary);
 

@@ -393,4 +393,11 @@ void ReconStore::copy_columns(std::size_t first, std::size_t width, std::size_t 
   for (; y < nrows; ++y) one_by_one(y, 0, width);
 }
 
+void ReconStore::copy_row(std::size_t row, float* values) const {
+  if (ngrid_ == 0) return;
+  const Block& block = blocks_[row / rows_per_block_];
+  const std::size_t base = (row % rows_per_block_) * ngrid_;
+  for (std::size_t j = 0; j < ngrid_; ++j) values[j] = value_at(block, base + j);
+}
+
 }  // namespace driver

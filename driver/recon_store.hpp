@@ -74,6 +74,9 @@ class ReconStore {
   void copy_columns(std::size_t first, std::size_t width, std::size_t nrows, float* columns,
                     bool* none_dropped = nullptr) const;
 
+  // Copies the NGRID values of row `row` into `values`, as the row was kept.
+  void copy_row(std::size_t row, float* values) const;
+
  private:
   struct SideValue {
     std::uint32_t at;  // place in the block: row in block * NGRID + grid point

@@ -873,6 +873,95 @@ TEST_F(NetcdfBadFiles, EndTheRunWithAMessageAndNoFiles) {
 }
 
 // ---------------------------------------------------------------------------
+// Hostile and damaged files: each ends the run of the program with exit
+// status 1 and a message that names the file, in little memory and time.
+
+class NetcdfHostileFiles : public NetcdfTest {
+ protected:
+  // A run of the program fauxcrn on `nc`, killed after two minutes.
+  test_support::ChildExit run_program(const fs::path& nc) {
+    fs::create_directories(dir_ / "out");
+    test_support::ChildRun run;
+    run.program = test_support::built_program("fauxcrn");
+    run.argv = {"fauxcrn", "--netcdf", nc.string(), "--region", "SW", "--out-dir", (dir_ / "out").string()};
+    run.seconds = 120;
+    return test_support::run_child(run);
+  }
+};
+
+// A header of a few bytes that declares 2^31 - 1 dimensions, in a file of
+// 1 GB that is a hole but for them; and a NetCDF-4 file of 8 KB that declares
+// 20000 x 20000 cells and holds none of their values. Either cost
+// gigabytes of memory when read by the numbers they declare.
+TEST_F(NetcdfHostileFiles, DeclaredSizesCostNoMoreThanTheFileHolds) {
+  struct Case {
+    const char* what;
+    std::function<fs::path()> file;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a classic header declaring 2^31 - 1 dimensions, in a hole of 1 GB",
+       [&] {
+         const fs::path nc = dir_ / "dimensions.nc";
+         write_file(nc, std::string("CDF\x01\0\0\0\0\0\0\0\x0a\x7f\xff\xff\xff", 16));
+         fs::resize_file(nc, std::uintmax_t{1} << 30);
+         return nc;
+       },
+       "is cut short: it ends inside its header"},
+      {"a NetCDF-4 file declaring 20000 x 20000 cells without their values",
+       [&] {
+         return make_file("unwritten.nc",
+                          "netcdf unwritten {\ndimensions:\n  time = 2 ;\n  lat = 20000 ;\n  lon = 20000 ;\n"
+                          "variables:\n  int time(time) ;\n    time:units = \"years\" ;\n  float lat(lat) ;\n"
+                          "    lat:units = \"degrees_north\" ;\n  float lon(lon) ;\n"
+                          "    lon:units = \"degrees_east\" ;\n  float pdsi(time, lat, lon) ;\n"
+                          "data:\n  time = 1850, 1851 ;\n}\n",
+                          "nc4");
+       },
+       "has 400000000 cells, more than can be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_.clear();
+    const fs::path nc = c.file();
+    const test_support::ChildExit e = run_program(nc);
+    EXPECT_EQ(1, e.status) << e.err;
+    const std::string prefix = "fauxcrn: error: " + nc.string() + ": ";
+    EXPECT_TRUE(e.err.starts_with(prefix)) << e.err;
+    EXPECT_NE(std::string::npos, e.err.find(c.message, prefix.size())) << e.err;
+    // Reading by the declared numbers takes more than 1.5 GB.
+    EXPECT_LT(e.peak_kb, 256 * 1024);
+  }
+}
+
+// NetCDF-4 files of a few kilobytes, each damaged in one byte, on which the
+// HDF5 library crashes (SIGSEGV) or loops for ever. The library reads them
+// in a child process, which is killed after its deadline (20 s for a small
+// file).
+TEST_F(NetcdfHostileFiles, DamagedFilesThatTheLibraryCannotRead) {
+  const fs::path fixtures = fs::path(FAUXCRN_SOURCE_DIR) / "tests" / "driver" / "fixtures";
+  struct Case {
+    const char* file;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"nc4_damaged_crashes_library.nc", "the NetCDF library was killed by signal"},
+      {"nc4_damaged_hangs_library.nc", "the NetCDF library did not finish reading it within 20 s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path nc = fixtures / c.file;
+    const test_support::ChildExit e = run_program(nc);
+    EXPECT_EQ(0, e.signal);
+    EXPECT_EQ(1, e.status) << e.err;
+    const std::string prefix = "fauxcrn: error: " + nc.string() + ": cannot be read (damaged?): ";
+    EXPECT_TRUE(e.err.starts_with(prefix)) << e.err;
+    EXPECT_NE(std::string::npos, e.err.find(c.message, prefix.size())) << e.err;
+    EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+  }
+}
+
+// ---------------------------------------------------------------------------
 // The command line
 
 // The NetCDF file is an input like the column text files: no output may be

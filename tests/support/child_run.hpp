@@ -85,6 +85,9 @@ struct ChildExit {
   std::string out;
   std::string err;
   bool read_input = false;  // the child moved the offset of its standard input
+  // The most memory the child (with the children it waited for) held at
+  // once, in kilobytes; -1 where the system does not tell (Windows).
+  long peak_kb = -1;
 };
 
 #ifndef _WIN32
@@ -165,8 +168,10 @@ inline ChildExit run_child(const ChildRun& run, const std::function<int()>& body
   }
   EXPECT_GT(pid, 0);
   int wait_status = 0;
-  EXPECT_EQ(pid, ::waitpid(pid, &wait_status, 0));
+  struct rusage usage {};
+  EXPECT_EQ(pid, ::wait4(pid, &wait_status, 0, &usage));
   ChildExit e;
+  e.peak_kb = usage.ru_maxrss;
   e.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
   e.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
   e.read_input = ::lseek(fd_in, 0, SEEK_CUR) != 0;
