@@ -481,6 +481,10 @@ int FileChannel::write_behind() {
     if (int err = f->write_at(std::string_view(block, size), at); err != 0) {
       behind_failed_.store(true, std::memory_order_relaxed);
       behind_error_.store(err);
+    } else {
+      // The block goes out to the disk now: putting the version in place
+      // waits until all of it is there, and then only for the last blocks.
+      f->start_writeback(at, static_cast<std::int64_t>(size));
     }
   });
   posted_.push_back(std::move(full));
@@ -521,6 +525,7 @@ int FileChannel::flush() {
   // and writing one channel never disagree about where the file stands.
   const std::string_view held(out_.get(), out_size_);
   const int err = regular_ ? f.write_at(held, write_at_) : f.write(held);
+  if (err == 0 && regular_ && version_.active()) f.start_writeback(write_at_, static_cast<std::int64_t>(out_size_));
   // What was written of a failed block is not known; the held output is
   // dropped either way, and the file ends after what went before it.
   if (err == 0) write_at_ += static_cast<std::int64_t>(out_size_);

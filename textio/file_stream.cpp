@@ -32,7 +32,8 @@ class FileStreamBuffer::Background {
  public:
   // `first` is the block the stream fills first. Throws std::bad_alloc when
   // the other blocks cannot be had.
-  Background(SystemFile& file, std::size_t block_size, char* first) : file_(file) {
+  Background(SystemFile& file, std::size_t block_size, char* first, bool writeback)
+      : file_(file), writeback_(writeback) {
     blocks_[0] = first;
     for (std::size_t k = 0; k < spare_.size(); ++k) {
       spare_[k] = std::make_unique_for_overwrite<char[]>(block_size);
@@ -50,7 +51,8 @@ class FileStreamBuffer::Background {
       if (const int err = file_.write(std::string_view(data, size)); err != 0) {
         error_.store(err);
       } else {
-        written_.fetch_add(static_cast<std::int64_t>(size));
+        const std::int64_t at = written_.fetch_add(static_cast<std::int64_t>(size));
+        if (writeback_) file_.start_writeback(at, static_cast<std::int64_t>(size));
       }
     });
     filling_ = (filling_ + 1) % blocks_.size();
@@ -67,6 +69,7 @@ class FileStreamBuffer::Background {
 
  private:
   SystemFile& file_;
+  bool writeback_;
   std::array<std::unique_ptr<char[]>, 2> spare_;
   std::array<char*, 3> blocks_{};
   std::size_t filling_ = 0;  // the block of blocks_ being filled
@@ -97,6 +100,7 @@ std::int64_t FileStreamBuffer::written() const {
 bool FileStreamBuffer::write_now(const char* data, std::size_t size) {
   if (error_ == 0 && size > 0) {
     error_ = file_.write(std::string_view(data, size));
+    if (error_ == 0 && writeback_) file_.start_writeback(written_, static_cast<std::int64_t>(size));
     if (error_ == 0) written_ += static_cast<std::int64_t>(size);
   }
   return error_ == 0 || writing_ == Writing::in_background;
@@ -109,7 +113,7 @@ void FileStreamBuffer::next_block() {
     // Without the memory of its blocks (or without a thread, see
     // SideWorker), the blocks are written in turn.
     try {
-      background_ = std::make_unique<Background>(file_, block_size_, filled);
+      background_ = std::make_unique<Background>(file_, block_size_, filled, writeback_);
     } catch (const std::bad_alloc&) {
       background_failed_ = true;
     }
@@ -174,6 +178,12 @@ int ReplacedFile::open(const std::string& path) {
   const int err = version_.begin(path, 0666);
   // The file is this run's output, also when nothing is written into it.
   if (err == 0) version_.mark_written();
+  // A file on the disk goes out to it while it is written, so that putting
+  // it in place, which waits until it is all there, waits only for the
+  // last blocks.
+  FileFacts facts;
+  if (err == 0 && version_.file().facts(facts) == 0 && facts.kind == FileKind::regular)
+    buffer_.start_writeback_of_blocks();
   return err;
 }
 
