@@ -107,6 +107,27 @@ class SystemFile {
   bool owned_ = true;
 };
 
+// Starts the writeback of a file written in order from its start, a stretch
+// at a time as it grows (see SystemFile::start_writeback). One call for each
+// block written (256 KiB) cost a full-capacity conversion onto an ext4 disk
+// 7 to 11 % more time than none at all, the system's work for the many
+// small stretches outweighing the earlier writing; a call for every 8 MiB
+// costs nothing measurable, and leaves the final flush no more than the
+// stretches that the disk has not yet caught up with.
+class Writeback {
+ public:
+  // The file's bytes are written up to `end`.
+  void written_to(SystemFile& file, std::int64_t end) {
+    if (end - from_ < stretch) return;
+    file.start_writeback(from_, end - from_);
+    from_ = end;
+  }
+
+ private:
+  static constexpr std::int64_t stretch = std::int64_t{8} << 20;
+  std::int64_t from_ = 0;  // where the bytes not yet sent on their way start
+};
+
 // A new version of a file, written beside it and put in its place whole.
 //
 // The version is a file without a name in the target's own directory (or,

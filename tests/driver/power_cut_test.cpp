@@ -14,9 +14,9 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/driver/generated_dataset.hpp"
@@ -102,20 +102,17 @@ TEST(PowerCut, RightAfterARunTheDiskHoldsItsNewOutputs) {
   struct Case {
     const char* program;
     std::vector<std::string> args;
+    // The files of a dataset that the run reads, by their names there and
+    // for the run.
+    std::vector<std::pair<const char*, const char*>> inputs;
     std::vector<std::string> outputs;
-    std::function<void(const fs::path& dir, int set)> put_inputs;
   };
   const Case cases[] = {
-      {"fauxcrn", convert, {"!XX.CRN", "XX_Recon_Headers.txt"},
-       [&](const fs::path& dir, int set) {
-         for (const char* input : {"xy.txt", "recon.txt"})
-           fs::copy_file(data / ("set" + std::to_string(set)) / input, dir / input, fs::copy_options::overwrite_existing);
-       }},
-      {"crnlist", {"--values", "values.csv", "--plot", "plot.svg", "XX.CRN"}, {"values.csv", "plot.svg"},
-       [&](const fs::path& dir, int set) {
-         fs::copy_file(data / ("set" + std::to_string(set)) / "!XX.CRN", dir / "XX.CRN",
-                       fs::copy_options::overwrite_existing);
-       }},
+      {"fauxcrn", convert, {{"xy.txt", "xy.txt"}, {"recon.txt", "recon.txt"}}, {"!XX.CRN", "XX_Recon_Headers.txt"}},
+      {"crnlist",
+       {"--values", "values.csv", "--plot", "plot.svg", "XX.CRN"},
+       {{"!XX.CRN", "XX.CRN"}},
+       {"values.csv", "plot.svg"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
@@ -136,14 +133,18 @@ TEST(PowerCut, RightAfterARunTheDiskHoldsItsNewOutputs) {
       const fs::path work = disk.path() / "work";
       fs::create_directory(work);
 
-      c.put_inputs(work, 0);
+      const auto put_inputs = [&](int set) {
+        for (const auto& [from, to] : c.inputs)
+          fs::copy_file(data / ("set" + std::to_string(set)) / from, work / to, fs::copy_options::overwrite_existing);
+      };
+      put_inputs(0);
       auto e = run_program(c.program, c.args, work);
       ASSERT_EQ(0, e.status) << e.err;
       for (const std::string& name : c.outputs) first[name] = read_file(work / name);
       const auto synced = system_command("sync -f " + shell_quoted(work.string()));
       ASSERT_EQ(0, synced.status) << synced.out;
 
-      c.put_inputs(work, 1);
+      put_inputs(1);
       e = run_program(c.program, c.args, work);
       ASSERT_EQ(0, e.status) << e.err;
       // The disk at this moment, before the system writes anything more out.
