@@ -108,12 +108,12 @@ class SystemFile {
 };
 
 // Starts the writeback of a file written in order from its start, a stretch
-// at a time as it grows (see SystemFile::start_writeback). One call for each
-// block written (256 KiB) cost a full-capacity conversion onto an ext4 disk
-// 7 to 11 % more time than none at all, the system's work for the many
-// small stretches outweighing the earlier writing; a call for every 8 MiB
-// costs nothing measurable, and leaves the final flush no more than the
-// stretches that the disk has not yet caught up with.
+// at a time as it grows (see SystemFile::start_writeback), so that the
+// flush at its end waits only for what the disk has not yet caught up
+// with. In paired runs of a full-capacity conversion onto an ext4 disk, a
+// call for every 8 MiB did best (as well as every 4 MiB): a call for every
+// block written (256 KiB) took 8 % longer, the system's work for the many
+// small stretches outweighing the earlier writing, and none at all 12 %.
 class Writeback {
  public:
   // The file's bytes are written up to `end`.
