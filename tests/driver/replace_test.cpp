@@ -312,6 +312,25 @@ TEST_F(Replace, KilledRunLeavesEachOutputOldOrNew) {
   EXPECT_GT(new_seen, 0);
 }
 
+// A directory that the user may write and search but not read, and which
+// cannot be opened to be flushed to the disk: the new outputs take their
+// places there all the same.
+TEST_F(Replace, DirectoryThatMayNotBeReadTakesTheNewOutputs) {
+  SKIP_ON_WINDOWS("needs permission bits");
+  put_dataset(work_, 20, 50, 0);
+  ASSERT_EQ(0, run(work_).status);
+  const std::string old = read_file(work_ / "!XX.CRN");
+  put_dataset(work_, 20, 50, 1);
+  hand_over(work_);
+  fs::permissions(work_, fs::perms::owner_write | fs::perms::owner_exec);
+  const Exit e = run(work_, convert, {.as_nobody = true});
+  TearDown();
+  EXPECT_EQ(0, e.status) << e.err;
+  const std::string chronology = read_file(work_ / "!XX.CRN");
+  EXPECT_FALSE(chronology.empty());
+  EXPECT_TRUE(chronology != old);
+}
+
 // Started without its standard streams, the program never writes its
 // console lines into a file it opens (descriptor 1 is the first free one).
 TEST_F(Replace, ClosedStandardStreamsTakeNoFile) {
