@@ -90,6 +90,7 @@ void FileChannel::reset_state() {
   write_at_ = 0;
   cut_ = false;
   behind_failed_.store(false, std::memory_order_relaxed);
+  writeback_ = {};
 }
 
 int FileChannel::open(const std::string& name, OpenStatus status, unsigned create_mode, int tab_width) {
@@ -528,6 +529,10 @@ int FileChannel::write_behind() {
     if (int err = f->write_at(std::string_view(block, size), at); err != 0) {
       behind_failed_.store(true, std::memory_order_relaxed);
       behind_error_.store(err);
+    } else {
+      // The block goes out to the disk while the run goes on: putting the
+      // version in place waits until all of it is there.
+      writeback_.written_to(*f, at + static_cast<std::int64_t>(size));
     }
   });
   posted_.push_back(std::move(full));
@@ -568,6 +573,8 @@ int FileChannel::flush() {
   // and writing one channel never disagree about where the file stands.
   const std::string_view held(out_.get(), out_size_);
   const int err = regular_ ? f.write_at(held, write_at_) : f.write(held);
+  if (err == 0 && regular_ && version_.active())
+    writeback_.written_to(f, write_at_ + static_cast<std::int64_t>(out_size_));
   // What was written of a failed block is not known; the held output is
   // dropped either way, and the file ends after what went before it.
   if (err == 0) write_at_ += static_cast<std::int64_t>(out_size_);

@@ -160,6 +160,9 @@ class FileChannel final : public LineInput {
   std::vector<HeldBlock> spares_;
   std::atomic<int> behind_error_{0};
   std::atomic<bool> behind_failed_{false};
+  // The writeback of a new version that is a regular file, started as its
+  // blocks are written (by the second thread while it writes them).
+  Writeback writeback_;
   bool failed_in_write_ = false;
   // A large file opened for reading alone is read ahead by a second thread,
   // several blocks at a time, so that the reading waits for none of them

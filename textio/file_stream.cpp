@@ -31,9 +31,12 @@ constexpr std::size_t background_block = std::size_t{1} << 20;
 // waiting to be. Blocks are written in the order they are handed on.
 class FileStreamBuffer::Background {
  public:
-  // `first` is the block the stream fills first. Throws std::bad_alloc when
-  // the other blocks cannot be had.
-  Background(SystemFile& file, std::size_t block_size, char* first) : file_(file) {
+  // `first` is the block the stream fills first; `writeback`, where there is
+  // one, is the stream's, and `written_before` the bytes that the stream
+  // wrote before this thread took over. Throws std::bad_alloc when the other
+  // blocks cannot be had.
+  Background(SystemFile& file, std::size_t block_size, char* first, Writeback* writeback, std::int64_t written_before)
+      : file_(file), writeback_(writeback), written_before_(written_before) {
     blocks_[0] = first;
     for (std::size_t k = 0; k < spare_.size(); ++k) {
       spare_[k] = std::make_unique_for_overwrite<char[]>(block_size);
@@ -51,7 +54,9 @@ class FileStreamBuffer::Background {
       if (const int err = file_.write(std::string_view(data, size)); err != 0) {
         error_.store(err);
       } else {
-        written_.fetch_add(static_cast<std::int64_t>(size));
+        const auto n = static_cast<std::int64_t>(size);
+        const std::int64_t end = written_before_ + written_.fetch_add(n) + n;
+        if (writeback_ != nullptr) writeback_->written_to(file_, end);
       }
     });
     filling_ = (filling_ + 1) % blocks_.size();
@@ -68,6 +73,8 @@ class FileStreamBuffer::Background {
 
  private:
   SystemFile& file_;
+  Writeback* writeback_;
+  std::int64_t written_before_;
   std::array<std::unique_ptr<char[]>, 2> spare_;
   std::array<char*, 3> blocks_{};
   std::size_t filling_ = 0;  // the block of blocks_ being filled
@@ -99,6 +106,7 @@ bool FileStreamBuffer::write_now(const char* data, std::size_t size) {
   if (error_ == 0 && size > 0) {
     error_ = file_.write(std::string_view(data, size));
     if (error_ == 0) written_ += static_cast<std::int64_t>(size);
+    if (error_ == 0 && writeback_) writeback_->written_to(file_, written_);
   }
   return error_ == 0 || writing_ == Writing::in_background;
 }
@@ -110,7 +118,8 @@ void FileStreamBuffer::next_block() {
     // Without the memory of its blocks (or without a thread, see
     // SideWorker), the blocks are written in turn.
     try {
-      background_ = std::make_unique<Background>(file_, block_size_, filled);
+      background_ = std::make_unique<Background>(file_, block_size_, filled, writeback_ ? &*writeback_ : nullptr,
+                                                 written_);
     } catch (const std::bad_alloc&) {
       background_failed_ = true;
     }
@@ -177,6 +186,12 @@ int ReplacedFile::open(const std::string& path) {
   const int err = version_.begin(path, 0666);
   // The file is this run's output, also when nothing is written into it.
   if (err == 0) version_.mark_written();
+  // A file on the disk goes out to it while it is written, so that putting
+  // it in place, which waits until it is all there, waits only for the
+  // last blocks.
+  FileFacts facts;
+  if (err == 0 && version_.file().facts(facts) == 0 && facts.kind == FileKind::regular)
+    buffer_.start_writeback_of_blocks();
   return err;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -41,6 +42,10 @@ class FileStreamBuffer final : public std::streambuf {
   int error() const;
   // The bytes that reached the file; after a flush, all of them.
   std::int64_t written() const;
+  // Has the writing of the blocks out to the disk started as they are
+  // written (see Writeback), for a file that is to be flushed to the disk
+  // at its end. Set before the first block.
+  void start_writeback_of_blocks() { writeback_.emplace(); }
 
  protected:
   int_type overflow(int_type c) override;
@@ -62,6 +67,7 @@ class FileStreamBuffer final : public std::streambuf {
   std::unique_ptr<char[]> block_;            // the block (the first of three, in the background)
   std::unique_ptr<Background> background_;  // made when the first block is full
   bool background_failed_ = false;          // the blocks of the background could not be had
+  std::optional<Writeback> writeback_;
   int error_ = 0;
   std::int64_t written_ = 0;
 };

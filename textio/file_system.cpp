@@ -31,7 +31,9 @@ NewVersion::NewVersion(NewVersion&& other) noexcept
       anonymous_(other.anonymous_),
       exists_(other.exists_),
       written_(other.written_),
-      lost_acl_(other.lost_acl_) {}
+      lost_acl_(other.lost_acl_),
+      prepared_(other.prepared_),
+      placed_(other.placed_) {}
 
 NewVersion& NewVersion::operator=(NewVersion&& other) noexcept {
   if (this != &other) {
@@ -46,6 +48,8 @@ NewVersion& NewVersion::operator=(NewVersion&& other) noexcept {
     exists_ = other.exists_;
     written_ = other.written_;
     lost_acl_ = other.lost_acl_;
+    prepared_ = other.prepared_;
+    placed_ = other.placed_;
   }
   return *this;
 }
@@ -88,6 +92,15 @@ int put_in_place_together(std::span<NewVersion* const> versions, std::size_t& fa
       return err;
     }
   }
+  // All the new names reach the disk before any old file is removed, and
+  // before the run says that it is done.
+  for (std::size_t i = 0; i < versions.size(); ++i) {
+    if (int err = versions[i]->flush_place(); err != 0) {
+      failed = i;
+      return err;
+    }
+  }
+  for (NewVersion* version : versions) version->discard();
   return 0;
 }
 

@@ -112,6 +112,14 @@ class SystemFile {
   int cut(std::int64_t length);
   int seek(std::int64_t offset);
   int facts(FileFacts& facts) const;
+  // Starts writing the `length` bytes at `offset` out to the disk and
+  // returns at once, so that a later flush_data() waits only for what was
+  // written since. Only a hint: where the system cannot (another kind of
+  // file, a file system without it, Windows) nothing happens.
+  void start_writeback(std::int64_t offset, std::int64_t length);
+  // Returns once the file's bytes, and what is needed to read them back,
+  // are on the disk.
+  int flush_data();
   int close();
 
  private:
@@ -120,6 +128,27 @@ class SystemFile {
   explicit SystemFile(Handle handle, bool owned) : handle_(handle), owned_(owned) {}
   Handle handle_ = no_handle;
   bool owned_ = true;
+};
+
+// Starts the writeback of a file written in order from its start, a stretch
+// at a time as it grows (see SystemFile::start_writeback), so that the
+// flush at its end waits only for what the disk has not yet caught up
+// with. In paired runs of a full-capacity conversion onto an ext4 disk, a
+// call for every 8 MiB did best (as well as every 4 MiB): a call for every
+// block written (256 KiB) took 8 % longer, the system's work for the many
+// small stretches outweighing the earlier writing, and none at all 12 %.
+class Writeback {
+ public:
+  // The file's bytes are written up to `end`.
+  void written_to(SystemFile& file, std::int64_t end) {
+    if (end - from_ < stretch) return;
+    file.start_writeback(from_, end - from_);
+    from_ = end;
+  }
+
+ private:
+  static constexpr std::int64_t stretch = std::int64_t{8} << 20;
+  std::int64_t from_ = 0;  // where the bytes not yet sent on their way start
 };
 
 // A new version of a file, written beside it and put in its place whole.
@@ -166,13 +195,21 @@ class NewVersion {
   // nobody wrote to keeps its contents.
   void mark_written() { written_ = true; }
 
-  // Putting the version in place takes two steps, so that the versions of
-  // one run all reach their places or none does: `prepare` does what can
-  // fail for want of room (the version gets a name in the target's
-  // directory), `put_in_place` then takes the target's name.
+  // Putting the version in place takes three steps, so that the versions of
+  // one run all reach their places or none does, and so that a power cut at
+  // any moment finds each target's old file or its new one whole:
+  // `prepare` does what can fail for want of room or for a failing disk
+  // (the version's bytes go out to the disk and the version gets a name in
+  // the target's directory), `put_in_place` then takes the target's name,
+  // and `flush_place` puts that change of names on the disk. The old file
+  // stands under the version's name from `put_in_place` on, until the
+  // version is discarded. A version written in place is only written out
+  // to the disk (a regular file; a device or a pipe not even that).
   int prepare();
   int put_in_place();
-  // Drops the version; the target stays as it was.
+  int flush_place();
+  // Drops the version: before it was put in place, the target stays as it
+  // was; after, the old file is removed.
   void discard();
 
  private:
@@ -189,6 +226,8 @@ class NewVersion {
   bool exists_ = false;     // the target existed at the start
   bool written_ = false;
   bool lost_acl_ = false;
+  bool prepared_ = false;  // on the disk, and named where that is needed
+  bool placed_ = false;    // under the target's name
 };
 
 // How long a run waits for another run that puts files into the same
@@ -203,11 +242,13 @@ struct PlacementWait {
 
 // Puts the versions of one run in place together: the steps that can fail
 // for want of room first for all of them, then each takes its target's
-// name, with other runs kept apart (PlacementLock). Returns 0, or the error
-// of the first version that failed, whose place in `versions` goes to
-// `failed`; after a failure of the first step no version is in place. A
-// directory held by another run for longer than `wait.seconds` fails the
-// first version with EWOULDBLOCK.
+// name, with other runs kept apart (PlacementLock); the changes of names
+// are on the disk, and only then are the old files removed. Returns 0, or
+// the error of the first version that failed, whose place in `versions`
+// goes to `failed`; after a failure of the first step no version is in
+// place, and a failure of a later one leaves some of them in place, on the
+// disk or not. A directory held by another run for longer than
+// `wait.seconds` fails the first version with EWOULDBLOCK.
 int put_in_place_together(std::span<NewVersion* const> versions, std::size_t& failed,
                           const PlacementWait& wait = {});
 

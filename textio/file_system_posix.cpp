@@ -110,6 +110,11 @@ int open_directory(const std::string& directory) {
   return open_retrying(AT_FDCWD, directory.c_str(), O_PATH | O_DIRECTORY);
 }
 
+// The outcome of a flush to the disk: a file system that cannot flush
+// (EINVAL) keeps no promise of order either, and that is no failure of the
+// run.
+int flush_result(int result) { return result == 0 || errno == EINVAL ? 0 : errno; }
+
 // A name for a version beside the target, plainly the work of a run that
 // was not finished.
 std::string unfinished_name(const std::string& target) {
@@ -302,6 +307,15 @@ int SystemFile::facts(FileFacts& facts) const {
   return 0;
 }
 
+void SystemFile::start_writeback(std::int64_t offset, std::int64_t length) {
+  // Only the writing is started, of pages not yet on their way: the call
+  // does not wait for the disk. Its refusals (a pipe, a file system without
+  // it) are of no account, the final flush does what is needed.
+  (void)::sync_file_range(handle_, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+}
+
+int SystemFile::flush_data() { return flush_result(::fdatasync(handle_)); }
+
 int SystemFile::close() {
   if (handle_ < 0) return 0;
   const int fd = std::exchange(handle_, -1);
@@ -388,42 +402,74 @@ int NewVersion::open_beside(const std::string& path, unsigned create_mode) {
 }
 
 int NewVersion::prepare() {
-  if (!active() || in_place_ || (exists_ && !written_) || !anonymous_ || !temporary_.empty()) return 0;
-  char link[40];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", static_cast<int>(file_.handle_));
-  for (int tries = 0; tries < 100; ++tries) {
-    const std::string name = unfinished_name(name_);
-    if (::linkat(AT_FDCWD, link, directory_.handle_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      temporary_ = name;
-      return 0;
-    }
-    if (errno != EEXIST) return errno;
+  if (!active() || prepared_ || (exists_ && !written_)) return 0;
+  // The version's bytes reach the disk before it takes any name. A file
+  // system such as ext4 writes a change of names out within seconds, the
+  // bytes of a new file much later (it places them on the disk only then):
+  // a power cut in between would leave the target's name on an empty file.
+  // A target written in place is flushed alike; a device or a pipe is not.
+  FileFacts facts;
+  if (!in_place_ || (file_.facts(facts) == 0 && facts.kind == FileKind::regular)) {
+    if (int err = file_.flush_data(); err != 0) return err;
   }
-  return EEXIST;
+  if (!in_place_ && anonymous_ && temporary_.empty()) {
+    char link[40];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", static_cast<int>(file_.handle_));
+    int err = EEXIST;
+    for (int tries = 0; tries < 100 && err == EEXIST; ++tries) {
+      const std::string name = unfinished_name(name_);
+      err = ::linkat(AT_FDCWD, link, directory_.handle_, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+      if (err == 0) temporary_ = name;
+    }
+    if (err != 0) return err;
+  }
+  prepared_ = true;
+  return 0;
 }
 
 int NewVersion::put_in_place() {
-  if (!active()) return 0;
+  if (!active() || placed_) return 0;
   if (in_place_ || (exists_ && !written_)) {
-    // Nothing to move: the target was written itself, or nobody wrote to a
-    // target that exists, which keeps its contents.
+    // Nothing to move: the target was written itself (and is on the disk
+    // once prepared), or nobody wrote to a target that exists, which keeps
+    // its contents.
+    const int err = prepare();
     discard();
-    return 0;
+    return err;
   }
   if (int err = prepare(); err != 0) return err;
   const int dir = directory_.handle_;
-  int err = 0;
   if (exists_ && ::renameat2(dir, temporary_.c_str(), dir, name_.c_str(), RENAME_EXCHANGE) == 0) {
-    // The old file now stands under the version's name. Swapping the two
-    // costs nothing, where a rename over the old file makes some file
-    // systems (ext4) write the new file out at once.
-    (void)::unlinkat(dir, temporary_.c_str(), 0);
-  } else if (::renameat(dir, temporary_.c_str(), dir, name_.c_str()) != 0) {
-    err = errno;
+    // The old file now stands under the version's name, and is removed
+    // only once the new name is on the disk (flush_place): until then a
+    // power cut finds the one or the other under the target's name.
+  } else if (::renameat(dir, temporary_.c_str(), dir, name_.c_str()) == 0) {
+    temporary_.clear();
+  } else {
+    const int err = errno;
+    discard();
+    return err;
   }
-  if (err == 0) temporary_.clear();
-  discard();
-  return err;
+  placed_ = true;
+  return 0;
+}
+
+int NewVersion::flush_place() {
+  if (!placed_) return 0;
+  // The directory is held for finding names only (O_PATH), and such a
+  // handle cannot be flushed: it is opened again, for reading.
+  const int fd = open_retrying(directory_.handle_, ".", O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) {
+    const int err = flush_result(::fsync(fd));
+    ::close(fd);
+    return err;
+  }
+  if (errno != EACCES && errno != EPERM) return errno;
+  // A directory that the user may write and search but not read. The new
+  // name changed the version itself (its time of change), and a file system
+  // with a journal (ext4, xfs), which writes its changes in order, writes
+  // the new name out with it.
+  return flush_result(::fsync(static_cast<int>(file_.handle_)));
 }
 
 void NewVersion::discard() {
@@ -433,7 +479,7 @@ void NewVersion::discard() {
   (void)directory_.close();
   name_.clear();
   target_ = {};
-  in_place_ = anonymous_ = exists_ = written_ = lost_acl_ = false;
+  in_place_ = anonymous_ = exists_ = written_ = lost_acl_ = prepared_ = placed_ = false;
 }
 
 int PlacementLock::take(const NewVersion& version, const PlacementWait& wait) {

@@ -329,6 +329,13 @@ int SystemFile::facts(FileFacts& facts) const {
   return 0;
 }
 
+// Windows starts writing a file out by itself; there is nothing to ask for.
+void SystemFile::start_writeback(std::int64_t /*offset*/, std::int64_t /*length*/) {}
+
+int SystemFile::flush_data() {
+  return ::FlushFileBuffers(handle_of(handle_)) != 0 ? 0 : last_error();
+}
+
 int SystemFile::close() {
   if (handle_ == no_handle) return 0;
   const HANDLE h = handle_of(std::exchange(handle_, no_handle));
@@ -406,19 +413,28 @@ int NewVersion::open_beside(const std::string& path, unsigned /*create_mode*/) {
   return 0;
 }
 
-// The version keeps its name beyond the run from here on.
+// The version's bytes reach the disk, then it keeps its name beyond the run.
 int NewVersion::prepare() {
-  if (!active() || in_place_ || (exists_ && !written_) || !anonymous_) return 0;
-  if (!set_deleted_at_close(handle_of(file_.handle_), false)) return last_error();
-  anonymous_ = false;
+  if (!active() || prepared_ || (exists_ && !written_)) return 0;
+  FileFacts facts;
+  facts_of(handle_of(file_.handle_), facts);
+  if (facts.kind == FileKind::regular) {
+    if (int err = file_.flush_data(); err != 0) return err;
+  }
+  if (!in_place_ && anonymous_) {
+    if (!set_deleted_at_close(handle_of(file_.handle_), false)) return last_error();
+    anonymous_ = false;
+  }
+  prepared_ = true;
   return 0;
 }
 
 int NewVersion::put_in_place() {
-  if (!active()) return 0;
+  if (!active() || placed_) return 0;
   if (in_place_ || (exists_ && !written_)) {
+    const int err = prepare();
     discard();
-    return 0;
+    return err;
   }
   if (int err = prepare(); err != 0) return err;
   // The version is closed first: the system replaces a file whole only when
@@ -427,11 +443,13 @@ int NewVersion::put_in_place() {
   // The system refuses to replace a file that another program holds open
   // at that moment (another run looking at its outputs before it writes, a
   // virus scanner, a search indexer), even with sharing allowed: such a
-  // refusal is tried again for up to a second before it is reported.
+  // refusal is tried again for up to a second before it is reported. The
+  // move returns once the new name is on the disk (MOVEFILE_WRITE_THROUGH).
   DWORD code = 0;
   for (int tries = 0; tries <= 100; ++tries) {
     if (tries > 0) ::Sleep(10);
-    code = ::MoveFileExW(wide_of(temporary_).c_str(), wide_of(name_).c_str(), MOVEFILE_REPLACE_EXISTING) != 0
+    code = ::MoveFileExW(wide_of(temporary_).c_str(), wide_of(name_).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0
                ? ERROR_SUCCESS
                : ::GetLastError();
     if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) break;
@@ -441,6 +459,9 @@ int NewVersion::put_in_place() {
   return code == ERROR_SUCCESS ? 0 : errno_of(code);
 }
 
+// The move was written through to the disk; the old file went with it.
+int NewVersion::flush_place() { return 0; }
+
 void NewVersion::discard() {
   (void)file_.close();
   if (!temporary_.empty()) (void)::DeleteFileW(wide_of(temporary_).c_str());
@@ -448,7 +469,7 @@ void NewVersion::discard() {
   (void)directory_.close();
   name_.clear();
   target_ = {};
-  in_place_ = anonymous_ = exists_ = written_ = lost_acl_ = false;
+  in_place_ = anonymous_ = exists_ = written_ = lost_acl_ = prepared_ = placed_ = false;
 }
 
 // A named mutex of the directory, known by its volume and file index: runs

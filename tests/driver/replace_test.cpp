@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/driver/generated_dataset.hpp"
 #include "tests/support/child_run.hpp"
 #include "tests/support/platform.hpp"
 #include "tests/support/scratch_dir.hpp"
@@ -40,27 +41,9 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::read_file;
 using test_support::write_file;
+using driver::test_runs::put_dataset;
 
 const fs::path program = test_support::built_program("fauxcrn");
-
-// A reconstruction of `ngrid` grid points over `nyears` years, and its
-// coordinate file; `shift` makes another dataset of the same shape.
-void put_dataset(const fs::path& dir, int ngrid, int nyears, int shift) {
-  std::string xy;
-  for (int g = 0; g < ngrid; ++g) xy += std::to_string(30 + g % 50 * 0.5) + " " + std::to_string(-120 + g / 50) + "\n";
-  write_file(dir / "xy.txt", xy);
-  std::string recon = "title\n";
-  char field[16];
-  for (int y = 0; y < nyears; ++y) {
-    recon += std::to_string(1500 + y);
-    for (int g = 0; g < ngrid; ++g) {
-      std::snprintf(field, sizeof field, "%8.3f", 3.0 * std::sin(0.37 * y + 0.11 * g + shift));
-      recon += field;
-    }
-    recon += "\n";
-  }
-  write_file(dir / "recon.txt", recon);
-}
 
 const std::vector<std::string> convert = {"--coords", "xy.txt", "--order", "1", "--recon", "recon.txt",
                                           "--region", "XX",     "--quiet"};
@@ -328,6 +311,25 @@ TEST_F(Replace, KilledRunLeavesEachOutputOldOrNew) {
   // The kills fell before and after the end of the run.
   EXPECT_GT(old_seen, 0);
   EXPECT_GT(new_seen, 0);
+}
+
+// A directory that the user may write and search but not read, and which
+// cannot be opened to be flushed to the disk: the new outputs take their
+// places there all the same.
+TEST_F(Replace, DirectoryThatMayNotBeReadTakesTheNewOutputs) {
+  SKIP_ON_WINDOWS("needs permission bits");
+  put_dataset(work_, 20, 50, 0);
+  ASSERT_EQ(0, run(work_).status);
+  const std::string old = read_file(work_ / "!XX.CRN");
+  put_dataset(work_, 20, 50, 1);
+  hand_over(work_);
+  fs::permissions(work_, fs::perms::owner_write | fs::perms::owner_exec);
+  const Exit e = run(work_, convert, {.as_nobody = true});
+  TearDown();
+  EXPECT_EQ(0, e.status) << e.err;
+  const std::string chronology = read_file(work_ / "!XX.CRN");
+  EXPECT_FALSE(chronology.empty());
+  EXPECT_TRUE(chronology != old);
 }
 
 // Started without its standard streams, the program never writes its
